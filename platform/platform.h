@@ -1,0 +1,202 @@
+// Everything the game and its tools ask of the machine: sound, input, window events,
+// clock, files, the per-user settings store and HTTP. Game code includes only this.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plat {
+
+// ---------------------------------------------------------------- sound
+
+// The format block of a wave file, as the wave reader fills it.
+struct WaveFormat {
+    uint16_t formatTag = 1;
+    uint16_t channels = 1;
+    uint32_t samplesPerSec = 22050;
+    uint32_t avgBytesPerSec = 44100;
+    uint16_t blockAlign = 2;
+    uint16_t bitsPerSample = 16;
+    uint16_t extraSize = 0;
+};
+
+// One loaded recording: its format and its sample bytes (already deciphered).
+struct WaveData {
+    WaveFormat format;
+    uint32_t length = 0;
+    std::vector<uint8_t> bytes;
+};
+
+// What a buffer can do: a plain buffer pans, a positional one is placed in the field.
+enum class BufferKind {
+    Plain,       // frequency, pan, volume
+    Positional,  // 3D, frequency, volume; the samples must be mono
+};
+
+// One playable buffer. Duplicates share the samples but keep their own position,
+// rate, volume and place.
+class SoundBuffer {
+public:
+    virtual ~SoundBuffer() = default;
+    virtual void play(bool looping) = 0;              // from the current position
+    virtual void stop() = 0;                          // keeps the position
+    virtual void setCurrentPosition(uint32_t byteOffset) = 0;  // 0 rewinds
+    virtual bool isPlaying() const = 0;               // the status bit "playing"
+    virtual void setVolume(int32_t hundredthsDb) = 0; // 0 = full, below 0 softer
+    virtual int32_t volume() const = 0;
+    virtual void setPan(int32_t pan) = 0;             // -10000 left .. 10000 right
+    virtual int32_t pan() const = 0;
+    virtual void setFrequency(uint32_t hz) = 0;       // samples per second
+    virtual uint32_t frequency() const = 0;           // the rate last set
+    virtual void setPosition(float x, float y, float z) = 0;  // positional buffers, applied at once
+    virtual void setMinDistance(float distance) = 0;  // full loudness within this distance
+    virtual const std::string& name() const = 0;      // the sound name it was made from
+};
+
+using SoundRef = std::shared_ptr<SoundBuffer>;
+
+class SoundDevice {
+public:
+    virtual ~SoundDevice() = default;
+    // A new buffer holding the samples; null when the device refuses the data.
+    virtual SoundRef createBuffer(const WaveData& wave, BufferKind kind, std::string_view name) = 0;
+    // A new buffer on the same samples, stopped at position 0, at the source's rate.
+    virtual SoundRef duplicate(const SoundBuffer& source) = 0;
+    virtual void setListenerPosition(float x, float y, float z) = 0;  // applied at once
+    // Headphone rendering; false when the system refuses it.
+    virtual bool setHeadphoneMode(bool on) = 0;
+};
+
+// ---------------------------------------------------------------- input
+
+enum class InputResult { Ok, InputLost, NotAcquired, Failed };
+
+// The system keyboard read by state: 256 bytes indexed by DirectInput key code
+// (see keycodes.h), non-zero while the key is down. A key pressed and released
+// between two reads reads as down once.
+class Keyboard {
+public:
+    virtual ~Keyboard() = default;
+    virtual InputResult acquire() = 0;
+    virtual void unacquire() = 0;
+    virtual InputResult readState(std::array<uint8_t, 256>& state) = 0;  // NotAcquired without focus
+};
+
+// The standard joystick state: axes in the range set, 32 button bytes.
+struct JoyState {
+    int32_t x = 5000;
+    int32_t y = 5000;
+    std::array<uint8_t, 32> buttons{};
+};
+
+enum class JoyAxis { X, Y };
+
+class Joystick {
+public:
+    virtual ~Joystick() = default;
+    virtual void setDeadZone(JoyAxis axis, int32_t tenThousandths) = 0;
+    virtual void setSaturation(JoyAxis axis, int32_t tenThousandths) = 0;
+    virtual InputResult setRange(int32_t minimum, int32_t maximum) = 0;
+    virtual InputResult acquire() = 0;
+    virtual void unacquire() = 0;
+    virtual InputResult poll() = 0;
+    virtual InputResult readState(JoyState& state) = 0;
+};
+
+// ---------------------------------------------------------------- window
+
+// Windows virtual-key codes reach the window's handlers with this shift mask.
+enum ShiftMask : int { ShiftKey = 1, CtrlKey = 2, AltKey = 4 };
+
+// The window's handlers; the yield calls them, never in the middle of a pass.
+class WindowEvents {
+public:
+    virtual ~WindowEvents() = default;
+    virtual void onKeyDown(int virtualKey, int shift) = 0;
+    virtual void onKeyUp(int virtualKey, int shift) = 0;
+    virtual void onJoystickChanged() = 0;  // the joystick's state changed
+};
+
+enum class MessageIcon { None, Information, Critical };
+enum class MessageButtons { Ok, YesNo };
+enum class MessageResult { Ok, Yes, No };
+
+// The calendar date and time, for reports and their file stamps.
+struct DateTime {
+    int year = 2000, month = 1, day = 1, hour = 0, minute = 0, second = 0;
+};
+
+// ---------------------------------------------------------------- HTTP
+
+struct HttpTimeouts {
+    int connectMs = 5000;
+    int totalMs = 10000;
+};
+
+struct HttpResponse {
+    bool ok = false;      // a reply arrived (any status)
+    int status = 0;       // HTTP status code
+    std::string body;     // the reply as text
+    std::string error;    // why no reply arrived
+};
+
+// ---------------------------------------------------------------- the machine
+
+class Platform {
+public:
+    virtual ~Platform() = default;
+
+    // The game window; the caption is its title. False when no window can open.
+    virtual bool openWindow(std::string_view caption) = 0;
+    virtual void closeWindow() = 0;
+    virtual void setEventSink(WindowEvents* sink) = 0;
+    // The yield: delivers pending events to the sink; when none are pending it waits
+    // for the next one for at most 1 ms.
+    virtual void doEvents() = 0;
+
+    virtual int64_t nowMs() = 0;            // milliseconds since the program started
+    virtual DateTime currentDateTime() = 0;
+
+    // Null when the sound device cannot start.
+    virtual SoundDevice* sound() = 0;
+    // The fatal sound: plays the file synchronously without the sound device.
+    virtual void playFatalSound(const std::string& path) = 0;
+
+    virtual Keyboard* keyboard() = 0;
+    virtual int joystickCount() = 0;        // attached game controllers
+    virtual std::unique_ptr<Joystick> openJoystick(int index) = 0;  // null on failure
+
+    virtual MessageResult messageBox(std::string_view text, std::string_view title,
+                                     MessageIcon icon, MessageButtons buttons) = 0;
+    virtual void setClipboardText(std::string_view text) = 0;
+    virtual std::string clipboardText() = 0;
+
+    virtual std::string programFolder() = 0;   // where the recordings and game files live
+    virtual std::string systemFolder() = 0;    // the shared data folder
+
+    // The per-user settings store: text values by application, section and key.
+    virtual std::string getSetting(std::string_view app, std::string_view section,
+                                   std::string_view key, std::string_view fallback) = 0;
+    virtual void saveSetting(std::string_view app, std::string_view section,
+                             std::string_view key, std::string_view value) = 0;
+    virtual void deleteSetting(std::string_view app, std::string_view section,
+                               std::string_view key) = 0;
+
+    // One synchronous GET with connect and total time-outs.
+    virtual HttpResponse httpGet(const std::string& url, HttpTimeouts timeouts) = 0;
+    virtual bool isConnected() = 0;           // the machine reports a network connection
+};
+
+// Writes a whole file under a temporary name and renames it into place, so that
+// a crash never leaves half a file. False when it cannot be written.
+bool writeFileAtomic(const std::string& path, std::string_view contents);
+
+// Joins a folder and a file name with one separator.
+std::string joinPath(std::string_view folder, std::string_view name);
+
+}  // namespace plat

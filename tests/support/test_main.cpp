@@ -1,0 +1,7 @@
+// The test programs' entry: GoogleTest with its usual flags.
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

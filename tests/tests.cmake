@@ -1,0 +1,27 @@
+# One test program per folder of tests; each folder names what it links.
+set(CB_TEST_ENV
+  "CLATTERBOX_SOURCE=${CMAKE_SOURCE_DIR}"
+  "CLATTERBOX_BIN=${CMAKE_BINARY_DIR}/bin")
+
+function(cb_test_folder folder)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  set(target test_${folder})
+  add_executable(${target} ${sources} ${CMAKE_SOURCE_DIR}/tests/support/test_main.cpp)
+  target_link_libraries(${target} PRIVATE ${ARGN} GTest::gtest GTest::gmock)
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  gtest_discover_tests(${target}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "${CB_TEST_ENV}" LABELS ${folder})
+endfunction()
+
+cb_test_folder(unit cbcore)                     # formats, codecs, tables
+cb_test_folder(game cbgame cbfake)              # scenarios on the fake backend
+cb_test_folder(real cbreal)                     # real sound, input, HTTP, settings
+cb_test_folder(scoreboard cbgame cbfake cbreal) # client against the real server
+if(TARGET cbtool)
+  cb_test_folder(tool cbtool)                   # the joystick tool, offscreen
+endif()
+cb_test_folder(e2e cbcore)                      # the real programs under Xvfb, by ear
