@@ -112,6 +112,7 @@ public:
     void addToPreviousLevelLog(const std::string& text);
     int64_t tick();                      // the platform's millisecond clock
     void doEvents();                     // the yield
+    bool isInsideField(int x, int y) const;  // -W/2..W/2 by -H/2..H/2; outside is wall
 
     // The level log: entry 0 holds the index being written.
     std::array<LevelLogEntry, 201> arrLevelLog{};
@@ -127,16 +128,20 @@ public:
     // --- game/startup.cpp: start-up and shutdown ---
     // =====================================================================
     std::string strSystemFolder;
+    plat::SoundDevice* objDS = nullptr;  // the sound device, for the whole run
     void formLoad();                     // the window's Load event: start-up, then the main menu
     void formUnload();                   // the window's Unload event: shutdown
     void readSystemFolder();
     void makeSoundPools();
     void releaseSoundPools();
+    [[noreturn]] void fatalStart();      // the sound system cannot start: "sayFatal.wav", then the end
 
     // =====================================================================
     // --- game/gameloop.cpp: the game and its passes ---
     // =====================================================================
-    void startGame();
+    void startGame();                    // resets the game, starts level 1 and runs passes until it ends
+    void newGame();                      // everything startGame does before its first pass
+    void gamePass();                     // one pass: every part of the game takes one turn, then the yield
 
     // =====================================================================
     // --- game/levels.cpp: level set-up and progression ---
@@ -148,8 +153,11 @@ public:
     std::array<bool, 201> arrBonusAfter{};
     bool blnBonusRound = false;
     void startLevel();
-    void changeLevel();
+    void changeLevel(bool up, bool skipAwards);
     void endLevelEarly();
+    static int16_t coinsForLevel(int32_t level);
+    bool isExperimentLevel(int32_t level) const;
+    bool experimentPieceOnField() const;
 
     // =====================================================================
     // --- game/movement.cpp: the player, walls and warps ---
@@ -163,17 +171,38 @@ public:
     bool blnCtrlHeld = false;
     int32_t lngWallBumps = 0;
     int32_t lngCrashCount = 0, lngCrashLimit = 30;
+    std::array<plat::SoundRef, 5> arrApproachSounds{};  // "approach1".."approach4" at 1..4
     void movePlayer(const std::string& direction);
     void checkCoinPickup();
+    void wallCrash();
+    void wallWarp(const std::string& direction);
+    void approachCue(const std::string& direction);
+    void playWalkFast();
+    void loadApproachCues();
 
     // =====================================================================
     // --- game/input.cpp: keyboard and joystick devices ---
     // =====================================================================
+    plat::Keyboard* objKeyboard = nullptr;   // the system keyboard (owned by the platform)
     std::array<uint8_t, 256> arrKeyState{};
     bool blnKeyboardLost = false;
-    bool blnJoystick = false;
+    std::unique_ptr<plat::Joystick> objJoystick;  // the first attached controller
+    int32_t objJoyList = 0;              // controllers attached at set-up
+    plat::JoyState udtJoyState;
+    int32_t lngJoyEvent = 0;             // non-zero while change notifications are taken
+    bool blnJoystick = false;            // a controller is attached and set up for this game
     bool blnJoystickLost = false;
-    std::array<bool, 19> arrJoyInput{};
+    std::array<bool, 19> arrJoyInput{};  // 0..14 buttons 1..15, 15 up, 16 down, 17 left, 18 right
+    int16_t intJoyIndex = 0;
+    // The fourteen joystick functions: the input mapped to each (-1 none) and its action flag.
+    int16_t intJoyMapUp = 15, intJoyMapDown = 16, intJoyMapLeft = 17, intJoyMapRight = 18;
+    int16_t intJoyMapEndLevel = 0, intJoyMapNeutralize = 1, intJoyMapWallFusion = 2;
+    int16_t intJoyMapCollect = 3, intJoyMapOilSlick = 4, intJoyMapPause = 5;
+    int16_t intJoyMapScoreInfo = 6, intJoyMapCoinsInfo = 7, intJoyMapInventory = 8, intJoyMapTime = 9;
+    bool blnJoyUp = false, blnJoyDown = false, blnJoyLeft = false, blnJoyRight = false;
+    bool blnJoyEndLevel = false, blnJoyNeutralize = false, blnJoyWallFusion = false;
+    bool blnJoyCollect = false, blnJoyOilSlick = false, blnJoyPause = false;
+    bool blnJoyScoreInfo = false, blnJoyCoinsInfo = false, blnJoyInventory = false, blnJoyTime = false;
     void setUpKeyboard();
     void loadJoystickMap();
     void setUpJoystick();
@@ -184,6 +213,15 @@ public:
     // =====================================================================
     // --- game/controls.cpp: the input step, key events, the pause ---
     // =====================================================================
+    bool blnHeldHighScore = false, blnHeldEndLevel = false, blnHeldTime = false;
+    bool blnHeldNeutralize = false, blnHeldCollect = false, blnHeldWallFusion = false;
+    bool blnHeldOilSlick = false, blnHeldCoinMode = false, blnHeldScoreInfo = false;
+    bool blnHeldEscape = false, blnHeldPause = false, blnHeldPosition = false, blnHeldInventory = false;
+    double sngScoreInfoTick = 0;         // tick of the last score-and-level request
+    bool blnPauseRearmed = false;        // the joystick's pause was released since the last toggle
+    bool blnResume = false;              // leave the pause loop
+    bool blnPauseKeyHeld = false;        // P went down to pause (or resume) and is not yet released
+    int64_t lngResumeTick = 0;           // tick when the last pause ended
     void inputStep();
     void onKeyDown(int virtualKey, int shift) override;
     void onKeyUp(int virtualKey, int shift) override;
@@ -240,43 +278,114 @@ public:
     // =====================================================================
     // --- game/robot.cpp: the robot and the mover table ---
     // =====================================================================
-    std::array<Mover, 31> arrMovers{};   // slot 1 is the robot
+    std::array<Mover, 31> arrMovers{};   // slot 1 is the robot; 0 and 30 stay unused
     int16_t intRobotHitsLeft = 0;        // oil-slick hits the robot still survives
+    // A new mover in the lowest free slot below 30; does nothing when none is free.
+    void createMover(int16_t x, int16_t y, double stepDelay, int16_t kind,
+                     int16_t targetX, int16_t targetY);
+    int16_t firstFreeMover();            // lowest inactive slot 1..30, or 0
+    void removeMover(int16_t slot);
+    void positionMover(int16_t slot);    // places the step sound (and the robot's speed-up loop)
+    void playStepSound(int16_t slot);
+    void stepMovers();                   // one step for every mover whose delay has passed
+    void chooseRobotTarget();            // the player, or an item the robot goes for
+    int16_t nearestRobotItem();          // nearest board item other than a piece, or 0
+    void createRobot();                  // game start: the field, the player's corner, mover 1
+    void restartMusic();
+    int16_t robotBaseStepDelay();        // 920, 770, 620 by difficulty
+    double robotStepDelayForLevel(int32_t level);
+    int16_t robotToughness();            // oil hits survived, drawn by difficulty
+    void robotHitByOil();
+    void moveRobotHome();                // the robot back at (W/2, H/2)
+    int16_t halfWidth() const;           // W/2 rounded half to even (10)
+    int16_t halfHeight() const;          // H/2 rounded half to even (10)
 
     // =====================================================================
     // --- game/weapons.cpp: rocket, shots and bombs ---
     // =====================================================================
-    std::array<Bomb, 51> arrBombs{};
+    std::array<Bomb, 51> arrBombs{};     // at most 49 lie at once; slot 50 stays unused
     int32_t lngBombsOnBoard = 0;
     double sngLastShotTime = 0, sngShotInterval = 0;
     int16_t intBlastRange = 1;
     bool blnBlasted = false;
     int32_t lngBombsAvoided = 0;
+    bool levelHasRocket();
+    void setUpRocket();                  // level start: create the rocket or set its pace
+    double rocketStepDelayForLevel(int32_t level);
+    void newRocketTarget(int16_t slot);  // a square more than 5 away on both axes
+    int16_t findNthRocket(int16_t n);    // slot of the n-th rocket, or 0
+    int32_t pickEither(int32_t first, int32_t second, int32_t threshold);
+    void throwRocketBack(int16_t slot);  // a rocket that hit the player goes back to x = W/2
+    bool robotCanShoot();
+    void drawShotInterval();
+    double drawShotStepDelay();
+    void robotShoots();                  // the per-pass shot timer
+    void scatterBombs(int32_t count, bool mineField);
+    int16_t firstFreeBomb();             // lowest inactive slot 1..50, or 0
+    void tickBombs();                    // the per-pass fuse check
+    int16_t randomFieldX();              // Int(Rnd x W) + 1 - W/2: -9..10
+    int16_t randomFieldY();
 
     // =====================================================================
     // --- game/hazards.cpp: the hazard zone, contact and health loss ---
     // =====================================================================
-    int32_t lngHitsTaken = 0;
+    int32_t lngHitsTaken = 0;            // losses of health since the last level awards
+    // The one entry for damage; index is the mover slot for "rocket" and "shot",
+    // the distance for "bomb", 0 otherwise. Ends the game at 0 health or below.
+    void loseHealth(const std::string& cause, int16_t index);
+    void checkCollisions();              // the per-pass contact check
+    void resetAfterHit();                // the player back at the start corner
+    void createHazard();                 // the robot's hazard zone (bad effect 2)
+    void tickHazard();                   // the zone's warning and end
 
     // =====================================================================
     // --- game/gameover.cpp: game over and the local top ten ---
     // =====================================================================
+    // The local top ten: [position 1..10, 11 the score being filed][field 1 score,
+    // 2 level][difficulty 1..3]; index 0 of every dimension is unused.
+    std::array<std::array<std::array<int32_t, 4>, 3>, 12> arrHighScores{};
+    void createHighScoreFile();          // 30 lines "0,0" when "highscor.dat" is missing
+    void readHighScores();               // a damaged or short file reads as an empty table
+    void writeHighScores();              // 60 lines, one value each
+    void fileHighScore();                // sorts this game's score into its difficulty's list
+    [[noreturn]] void gameOver();        // the end of a game; unwinds with GameEnded
+    void scoresMenu(bool remote);        // the top-ten menu of the current difficulty
 
     // =====================================================================
     // --- game/stats.cpp: the statistics report ---
     // =====================================================================
+    void writeStatsReport();             // the new report on top of "stats.txt" and the clipboard
+    void statsLine(const std::string& text);
+    std::string durationText(int64_t seconds);
+    std::string percentText(int32_t part, int32_t whole);
+    int64_t secondsSinceGameStart();
 
     // =====================================================================
     // --- game/items.cpp: items on the field and their effects ---
     // =====================================================================
-    std::array<BoardItem, 41> arrBoardItems{};
+    std::array<BoardItem, 41> arrBoardItems{};   // slots 1..39 hold items; pieces may also use 40
     int32_t lngItemsOnBoard = 0, lngPiecesOnBoard = 0;
     int32_t lngGoodItemsThisLevel = 0;
     int32_t lngBadItemsThisLevel = 0;
-    double sngNextBadItemTime = 0;
-    std::array<int32_t, 21> arrStreakTimes{};
-    int16_t intStreakNext = 0;
-    bool blnArmor = false;
+    double sngNextBadItemTime = 0;       // tick at which the next nasty item appears
+    std::array<int64_t, 21> arrStreakTimes{};   // ticks of recent coins, entries 1..intStreakNext-1
+    int16_t intStreakNext = 1;           // 1: the streak is empty
+    bool blnArmor = false;               // wall crashes cost nothing for the rest of the game
+    void createItem(bool good);
+    int16_t firstFreeItemSlot();         // lowest inactive slot 1..40, else 0
+    bool isSquareTaken(int16_t x, int16_t y);
+    void pickUpItems(bool byPlayer);
+    int16_t drawItemKind(bool good);     // the effect kind, drawn at the moment of taking
+    void applyItem(bool byPlayer, bool good, int16_t kind, int16_t pieceNumber);
+    void recordCoinForStreak();
+    int32_t streakWindow();              // ms within which a streak's coins must fall
+    int16_t coinsForStreak();            // coins that make a streak on this level
+    int32_t badItemWait();               // ms until the next nasty item, drawn
+    void scheduleNextBadItem();
+    void badItemTimer();
+    void spawnCoins();                   // the coin-spawn good item
+    void stealTime();                    // the stolen-time nasty item
+    void dropLevel();                    // the drop-level nasty item
 
     // =====================================================================
     // --- game/tools.cpp: the experiment and the carried tools ---
@@ -286,36 +395,88 @@ public:
     int64_t lngExperimentStart = 0, lngExperimentDelay = 0;
     int16_t intPieceCount = 0, intNextPiece = 0;
     bool blnAscending = true;
+    void placeExperimentPieces();
+    void takePiece(int16_t pieceNumber);
+    void experimentMistake();
+    void completeExperiment(bool ascending);
+    void useNeutralizer();
+    void useWallFusion();
+    void useCollector();
+    void playNoItems();
+    void sayToolName(int32_t tool);
+    void reportInventory(bool stopSpeechFirst);
 
     // =====================================================================
     // --- game/effects.cpp: timed effects ---
     // =====================================================================
-    std::array<TimedEffect, 11> arrGoodEffects{}, arrBadEffects{};
+    std::array<TimedEffect, 11> arrGoodEffects{}, arrBadEffects{};   // by item kind
+    std::array<double, 11> arrGoodRampTicks{}, arrBadRampTicks{};    // last pitch update of each loop
     bool blnWallFusion = false;
     double sngFusionExpiry = 0;
     bool blnFusionWarned = false;
     double sngFusionRampTick = 0;
-    plat::SoundRef objFusionLoop;
+    plat::SoundRef objFusionLoop;        // "fusion", looped while the wall fusion runs
+    void startPlayerSpeedup();
+    void startInvisibility();
+    void startRobotSpeedup();
+    void extendExpiry(double& expiry, double dose);
+    void rampEffectPitch(bool good, int16_t kind);
+    void rampLoopPitch(plat::SoundBuffer* loop, double expiry);
+    void tickGoodEffects();
+    void tickBadEffects();
 
     // =====================================================================
     // --- game/oil.cpp: oil slicks ---
     // =====================================================================
-    std::array<OilSlick, 31> arrOilSlicks{};
+    std::array<OilSlick, 31> arrOilSlicks{};   // at most 29 lie at once
     int32_t lngOilSlicksDown = 0;
+    void useOilSlick();
+    bool canPlaceOil(int16_t n);
+    bool roomForOil(int16_t x, int16_t y);     // true when a slick already lies there
+    int16_t firstFreeOilSlot();
+    void placeOilSlick();
+    void tickOilSlicks();
 
     // =====================================================================
     // --- game/awards.cpp: level completion awards ---
     // =====================================================================
+    void awardLevel();
+    int16_t timeBonusTier(double elapsedMs);   // 1..4, or 0 for none
+    int32_t timeBonusPoints(int16_t tier, double elapsedMs);
+    static int32_t goodItemReward(int32_t goodItems);
 
     // =====================================================================
     // --- game/bonus.cpp: bonus rounds ---
     // =====================================================================
     int64_t lngBonusStart = 0, lngBonusLength = 20000;
-    int32_t lngPowerSurgeMs = 0;
+    int32_t lngPowerSurgeMs = 0;         // added to every later speed-up and invisibility
+    void coinShower();
+    void mineField();
+    void waitForSpeech();
+    void bombWave(int32_t wave);
+    void endBonusRound();
 
     // =====================================================================
     // --- game/codes.cpp: typed codes and cheats ---
     // =====================================================================
+    struct Cheat {
+        std::string strCode;             // the word to type
+        std::string strDescription;      // its line in the codes file
+        bool blnActive = false;          // a switch is on
+        int16_t intProgress = 1;         // position of the next expected character, from 1
+    };
+    // Indexes of arrCheats by what they do.
+    static constexpr int cheatHealthBonus = 1, cheatDoubleTime = 2, cheatHeadStart = 3,
+                         cheatMoreHealth = 4, cheatNastyItems = 5, cheatJumping = 6,
+                         cheatGoodItem = 7, cheatBonusRound = 8, cheatBullets = 9,
+                         cheatInvisible = 10, cheatFreeCrash = 11, cheatTwoGoodItems = 12;
+    std::array<Cheat, 13> arrCheats{};
+    bool cheatOn(int index) const { return arrCheats[index].blnActive; }
+    void resetCheats();
+    void typeCheatKey(int keyCode);
+    bool cheatAllowed(int index);
+    void wackBullets();
+    void writeCheatsFile();
 
     // =====================================================================
     // --- scoreboard/submission.cpp: score submission and the player profile ---
