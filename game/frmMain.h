@@ -482,4 +482,15 @@ public:
     // --- scoreboard/submission.cpp: score submission and the player profile ---
     // =====================================================================
     std::unique_ptr<brindleScore> objScore;   // the scoreboard client, for the whole run
+    void checkProfile();                 // start-up: without "config.dat" says "sayConfigFirst" and ends
+    void storeGameScore();               // game over: this game's score becomes the pending score
+    void sendScoreMenu(bool automatic);  // the send-score dialogue: main menu false, automatic posting true
+    std::string statsUploadPath();       // "brindleclatterboxstats" in the system folder
+    void readProfile();                  // gives "config.dat"'s name, e-mail and country to objScore
+    bool waitForYesOrNo();               // yields until Y or N is pressed; true for Y
+    // The remote top ten that scoresMenu(true) speaks: fetches the list of lngDifficulty;
+    // when offline or without a reply says "sayNotConnected", sets "menu" and returns false.
+    bool fetchRemoteTop10();
+    int32_t remoteTopScore(int16_t position);  // 0 past the entries the server returned
+    int32_t remoteTopLevel(int16_t position);
 };
