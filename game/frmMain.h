@@ -110,6 +110,7 @@ public:
     void subtractScore(int32_t n);
     void addToLevelLog(const std::string& text);
     void addToPreviousLevelLog(const std::string& text);
+    void nextLevelLogEntry(int32_t level);   // moves the log index on; a full log drops its oldest entry
     int64_t tick();                      // the platform's millisecond clock
     void doEvents();                     // the yield
     bool isInsideField(int x, int y) const;  // -W/2..W/2 by -H/2..H/2; outside is wall
@@ -234,46 +235,134 @@ public:
     // =====================================================================
     // --- audio/game_bank.cpp: the sound bank and its channels ---
     // =====================================================================
+    // The channels: prompts, the speech queue, the music, the pause music, the game's music.
     plat::SoundRef objSayBuffer, objSpeechBuffer, objMusicBuffer, objPauseMusic, objGameMusic;
-    bool blnGameMusicLoaded = false;
+    bool blnGameMusicLoaded = false;     // "clatterbox" is in objGameMusic
     int32_t lngMusicVolume = 0;          // hundredths of a decibel, -3000..0
-    double sngVolumeTick = 0;
+    double sngVolumeTick = 0;            // tick of the last volume step
+
+    // One slot for every sound of the start-up list (the tables keep their own).
+    plat::SoundRef objBeatHighSound, objWackBulletsSound, objOnSound, objOffSound;
+    plat::SoundRef objCoinSound, objTickSound, objOiltickSound, objExplodeSound;  // positional templates of the pools
+    plat::SoundRef objEnoughCoinsSound, objNoItemsSound, objFusionSound, objCollectSound, objNeutralizeSound;
+    plat::SoundRef objSayFusionSound, objSayCollectSound, objSayNeutralizeSound, objSayOilSlickSound;
+    plat::SoundRef objExperimentMistakeSound;
+    std::array<plat::SoundRef, 6> arrPieceSounds{};  // "piece1".."piece5", positional; 0 unused
+    plat::SoundRef objPermaspeedSound, objKbEnemySound, objKBOilSound, objEnemyScreamSound, objEnemyDieSound;
+    plat::SoundRef objKbRocketSound, objKbShotSound, objKbBombSound;
+    plat::SoundRef objGetCoinSound, objWalkFastSound, objSmashSound, objWallWarpSound;
+    plat::SoundRef objGoodItemSound, objBadItemSound;  // positional templates of the board items
+    plat::SoundRef objBeatLevelSound, objDropLevelSound, objLoseHealthSound;
+    plat::SoundRef objGoodGetSound, objBadGetSound, objGoodGoneSound, objBadGoneSound;
+    plat::SoundRef objGoodWarnSound, objBadWarnSound;
+
+    bool fileExists(const std::string& path);
+    // Loads the recording called name into slot (replacing and silencing what it held);
+    // a missing recording ends the program after a message box.
+    void loadSound(const std::string& name, plat::SoundRef& slot, bool is3D = false);
+    void loadFirstSounds();              // start-up: "beatHigh" .. "explode", before the pools
+    void loadSoundBank();                // start-up: the rest of the list, while the introduction plays
+    void loadGameMusic();                // "clatterbox" into objGameMusic, once
+    void playSound(const std::string& name);     // the prompt channel, returns at once
+    void playAndWait(const std::string& name);   // the prompt channel, returns when it ends
+    void playBreakable(const std::string& name, int16_t minSeconds);  // a key ends it after minSeconds
+    void playOnce(const plat::SoundRef& slot);   // stop, rewind, play once
+    void stopAndRewind(const plat::SoundRef& slot);
+    void setMusic(bool on);
+    void stepMusicVolume(bool up);
+    void clearField();                   // silences the field and empties its tables
 
     // =====================================================================
     // --- audio/game_positional.cpp: positional sound and the coin sonar ---
     // =====================================================================
     std::array<CoinSlot, 51> arrCoins{};
+    bool blnNearestCoins = true;         // the coin sonar; false: every coin sounds
+    int16_t intSweepSize = 1;            // coins one sweep names, 1..5
+    std::array<int16_t, 51> arrCoinSweep{};  // coin indexes of the sweep, nearest first
+    int16_t intSweepCount = 0;
+    bool blnSweeping = false;
+    int16_t intSweepIndex = 0;           // next entry of the sweep to ping
+    double sngSweepTick = 0;             // tick of the latest ping; 0: the next may follow at once
+    float soundX(int16_t x) const;       // a cell's x as heard: mirrored when the speakers are swapped
+    void placeSound3D(const plat::SoundRef& sound, int16_t x, int16_t y);  // a source on a cell
+    void placeListener();
+    void placeCoin(int16_t i);
+    void pingCoin(int16_t i);
+    void placeCoins(int16_t count);
+    bool coinAt(int16_t x, int16_t y);
+    int16_t firstFreeCoin();             // 0 when all 50 are active
+    bool isCoinOutOfRange(int16_t i);
+    void buildCoinSweep();
+    bool anySweepCoinPlaying();
+    void runCoinSonar();
+    void placeAllCoins();
+    void startCoinLoops();
+    void stopCoinLoops();
+    void toggleCoinMode();
+    void updateCoinPitches();            // coins below the player's row sound lower
+    void updateItemPitches();
 
     // =====================================================================
     // --- audio/game_speech.cpp: the speech queue and spoken numbers ---
     // =====================================================================
-    std::array<std::string, 51> arrSpeechQueue{};
+    std::array<std::string, 51> arrSpeechQueue{};  // entries 1..intSpeechCount, head at 1
     int16_t intSpeechCount = 0;
+    bool blnSpeechStarted = false;       // the speech channel has played at least once
     int32_t lngNumberToSay = 0;
-    std::string strNumberDigits;
+    std::string strNumberDigits;         // digits still to speak
+    void queueSpeech(const std::string& name);
+    void dequeueSpeech();
+    void stopSpeech();
+    void pumpSpeech();                   // starts the next entry when the channel is free
+    void sayNumber(bool digitByDigit);   // queues lngNumberToSay in words or digit by digit
+    void sayDigitGroup(int length);      // queues a group of that many leading digits
+    void sayLevel();
+    void sayCoinsRemaining();
+    void sayHealth();
+    void sayScoreEntry(int32_t points, int32_t level);
 
     // =====================================================================
     // --- game/menus.cpp: the menu engine and the main menu ---
     // =====================================================================
-    bool blnKeyWaiting = false;
-    int32_t lngKeyWaiting = 0;
+    bool blnKeyWaiting = false;          // a key ended a breakable prompt
+    int32_t lngKeyWaiting = 0;           // its virtual-key code
     bool blnSpaceWaiting = false;
     bool blnMenuUp = false, blnMenuDown = false, blnMenuHome = false, blnMenuEnd = false;
     bool blnMenuSelect = false, blnMenuEscape = false, blnMenuYes = false, blnMenuNo = false;
-    bool blnMenuMoved = false;
-    void mainMenu();
+    bool blnMenuMoved = false;           // the selection changed and must be spoken
+    void clearMenuKeys();
+    // Up, Down, Home and End by the engine's rules; true when the selection moved.
+    bool moveMenuSelection(int16_t& selection, int16_t lastItem);
+    // After a breakable item: turns the key that cut it short into a menu flag; true when it did.
+    bool takeKeyAhead(int16_t selection, int16_t lastItem, bool withEnter);
+    void mainMenu();                     // never returns: quit ends the program
+    void confirmExit();                  // Escape during play
 
     // =====================================================================
     // --- game/options.cpp: the option menus and the speaker test ---
     // =====================================================================
+    std::array<std::string, 41> arrLearnSound{}, arrLearnDescription{};  // entries 1..intLearnCount
+    int16_t intLearnCount = 0;
+    bool difficultyMenu();               // true when cancelled
+    void optionsMenu();
+    void learnSoundsMenu();
+    void speakerTest();
+    void buildLearnSounds();
+    void addLearnSound(const std::string& description, const std::string& sample);
+    bool toggleOption(int16_t option);   // 1 music, 2 all coins, 3 auto post, 4 auto stats
+    void sayOnOff(bool value);
 
     // =====================================================================
     // --- game/settings.cpp: the options and speaker setting files ---
     // =====================================================================
-    bool blnBackgroundMusic = true, blnAllCoins = false, blnUseJoystick = false;
+    bool blnBackgroundMusic = true, blnAllCoins = false, blnUseJoystick = true;
     bool blnAutoPost = false, blnAutoStats = false;
-    int32_t lngSavedVolume = 0;
-    bool blnSwapSpeakers = false;
+    int32_t lngSavedVolume = 0;          // the music volume of the options file
+    bool blnSwapSpeakers = false;        // left and right reversed
+    void readOptions();
+    void writeOptions();
+    void readSpeakerSetting();
+    void writeSpeakerSetting(bool correct);  // "y" when the speakers are the right way round
 
     // =====================================================================
     // --- game/robot.cpp: the robot and the mover table ---
