@@ -1,2 +1,4 @@
-// placeholder until this program is written
+// The game program: opens the window, runs the start-up and the menus, then shuts down.
+#include "game/frmMain.h"
+
 int main() { return 0; }

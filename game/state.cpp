@@ -1,0 +1,83 @@
+// The game window's own life and the small operations on the state that every room uses.
+#include "game/frmMain.h"
+
+#if __has_include("scoreboard/brindleScore.h")
+#include "scoreboard/brindleScore.h"
+#define CB_HAVE_BRINDLE_SCORE 1
+#endif
+
+frmMain::frmMain(plat::Platform& platform) : platform(platform) {
+    // One generator for the whole run, seeded once from the clock; tests seed it again.
+    const plat::DateTime now = platform.currentDateTime();
+    const uint32_t seconds = static_cast<uint32_t>(((now.year * 12 + now.month) * 31 + now.day) * 86400 +
+                                                   now.hour * 3600 + now.minute * 60 + now.second);
+    seedRandom(seconds * 1000u + static_cast<uint32_t>(platform.nowMs()));
+    arrLevelLog[0].lngLevel = 1;
+}
+
+#ifdef CB_HAVE_BRINDLE_SCORE
+frmMain::~frmMain() = default;
+#else
+frmMain::~frmMain() { objScore.release(); }
+#endif
+
+void frmMain::seedRandom(uint32_t seed) { rng.seed(seed); }
+
+double frmMain::rnd() { return std::uniform_real_distribution<double>(0.0, 1.0)(rng); }
+
+int32_t frmMain::randomBetween(int32_t low, int32_t high) {
+    return static_cast<int32_t>(rnd() * (static_cast<double>(high) - low + 1)) + low;
+}
+
+int64_t frmMain::tick() { return platform.nowMs(); }
+
+void frmMain::doEvents() { platform.doEvents(); }
+
+void frmMain::waitSeconds(double s) {
+    const int64_t start = tick();
+    do doEvents();
+    while (static_cast<double>(tick() - start) <= s * 1000.0);
+}
+
+bool frmMain::isInsideField(int x, int y) const {
+    return x >= -intFieldWidth / 2 && x <= intFieldWidth / 2 && y >= -intFieldHeight / 2 &&
+           y <= intFieldHeight / 2;
+}
+
+void frmMain::addScore(int32_t n) {
+    lngScore += n;
+    // TODO: "beatHigh" once the bank's playOnce lands
+}
+
+void frmMain::subtractScore(int32_t n) {
+    lngScore -= n;
+    if (lngScore < 0) lngScore = 0;
+}
+
+namespace {
+void appendLine(std::string& text, const std::string& line) {
+    if (!text.empty()) text += "\r\n";
+    text += line;
+}
+}  // namespace
+
+void frmMain::addToLevelLog(const std::string& text) {
+    appendLine(arrLevelLog[arrLevelLog[0].lngLevel].strText, text);
+}
+
+void frmMain::addToPreviousLevelLog(const std::string& text) {
+    const int32_t previous = arrLevelLog[0].lngLevel - 1;
+    if (previous >= 1) appendLine(arrLevelLog[previous].strText, text);
+}
+
+void frmMain::nextLevelLogEntry(int32_t level) {
+    int32_t& index = arrLevelLog[0].lngLevel;
+    if (index < 200) {
+        ++index;
+    } else {
+        // A very long game keeps the latest 200 entries.
+        for (int i = 1; i < 200; ++i) arrLevelLog[i] = std::move(arrLevelLog[i + 1]);
+    }
+    arrLevelLog[index].lngLevel = level;
+    arrLevelLog[index].strText.clear();
+}
