@@ -1,1 +1,626 @@
-// placeholder until this backend is written
+// The fake machine: virtual clock, scripted input, logged sounds, in-memory services.
+#include "platform/fake/fake_platform.h"
+
+#include "platform/keycodes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <stdexcept>
+#include <unordered_map>
+
+namespace plat::fake {
+
+// State that outlives the platform for as long as a buffer holds it: the clock the
+// buffers measure against, the sound log and the registry of live buffers.
+struct FakeShared {
+    int64_t now = 0;
+    std::deque<SoundEvent> log;
+    bool logging = true;
+    size_t logLimit = std::numeric_limits<size_t>::max();
+    size_t dropped = 0;
+    int nextId = 1;
+    std::unordered_map<int, FakeSoundBuffer*> live;
+    std::set<std::string, std::less<>> failingNames;
+    float listenerX = 0, listenerY = 0, listenerZ = 0;
+    bool headphones = false;
+
+    void record(SoundEvent event) {
+        if (!logging) return;
+        if (logLimit == 0) {
+            ++dropped;
+            return;
+        }
+        while (log.size() >= logLimit) {
+            log.pop_front();
+            ++dropped;
+        }
+        log.push_back(std::move(event));
+    }
+};
+
+namespace {
+
+uint8_t keyCodeOf(std::string_view keyName, uint8_t& vk) {
+    const auto key = keyByName(keyName);
+    if (!key) throw std::invalid_argument("unknown key name: " + std::string(keyName));
+    vk = key->vk;
+    return key->dik;
+}
+
+// Days since 1970-01-01 of a civil date, and back (proleptic Gregorian calendar).
+int64_t daysFromCivil(int64_t y, int m, int d) {
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const int64_t yoe = y - era * 400;
+    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+void civilFromDays(int64_t z, int& year, int& month, int& day) {
+    z += 719468;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const int64_t doe = z - era * 146097;
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int64_t mp = (5 * doy + 2) / 153;
+    day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    year = static_cast<int>(yoe + era * 400 + (month <= 2));
+}
+
+std::string makeTempFolder(const char* prefix) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + prefix + "XXXXXX";
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot create " + pattern);
+    return pattern;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- sound buffers
+
+FakeSoundBuffer::FakeSoundBuffer(std::shared_ptr<FakeShared> shared,
+                                 std::shared_ptr<const Samples> samples, int id)
+    : m_shared(std::move(shared)), m_samples(std::move(samples)), m_id(id),
+      m_frequency(m_samples->format.samplesPerSec) {
+    m_shared->live.emplace(m_id, this);
+}
+
+FakeSoundBuffer::~FakeSoundBuffer() { m_shared->live.erase(m_id); }
+
+double FakeSoundBuffer::elapsedBytes() const {
+    const double frames = static_cast<double>(m_shared->now - m_startMs) * m_frequency / 1000.0;
+    return frames * m_samples->format.blockAlign;
+}
+
+// A one-shot that has played to its end stops and is back at the start, so that the
+// next play sounds it whole.
+void FakeSoundBuffer::settle() const {
+    if (!m_playing || m_looping) return;
+    if (elapsedBytes() >= static_cast<double>(m_samples->length - m_startPosition)) {
+        m_playing = false;
+        m_startPosition = 0;
+    }
+}
+
+uint32_t FakeSoundBuffer::currentPosition() const {
+    settle();
+    if (!m_playing) return m_startPosition;
+    const uint32_t block = std::max<uint32_t>(1, m_samples->format.blockAlign);
+    const uint64_t played = static_cast<uint64_t>(elapsedBytes()) / block * block;
+    uint64_t position = m_startPosition + played;
+    if (m_looping && m_samples->length > 0) position %= m_samples->length;
+    return static_cast<uint32_t>(std::min<uint64_t>(position, m_samples->length));
+}
+
+bool FakeSoundBuffer::isPlaying() const {
+    settle();
+    return m_playing;
+}
+
+void FakeSoundBuffer::play(bool looping) {
+    m_startPosition = currentPosition();
+    m_startMs = m_shared->now;
+    m_looping = looping;
+    m_playing = m_samples->length > 0;
+    if (m_looping && m_startPosition >= m_samples->length) m_startPosition = 0;
+    log(looping ? "loop" : "play", m_startPosition);
+    settle();
+}
+
+void FakeSoundBuffer::stop() {
+    m_startPosition = currentPosition();
+    m_playing = false;
+    log("stop", m_startPosition);
+}
+
+void FakeSoundBuffer::setCurrentPosition(uint32_t byteOffset) {
+    m_startPosition = std::min(byteOffset, m_samples->length);
+    m_startMs = m_shared->now;
+    log("rewind", byteOffset);
+    settle();
+}
+
+void FakeSoundBuffer::setVolume(int32_t hundredthsDb) {
+    m_volume = std::clamp(hundredthsDb, -10000, 0);
+    log("volume", hundredthsDb);
+}
+
+void FakeSoundBuffer::setPan(int32_t pan) {
+    m_pan = std::clamp(pan, -10000, 10000);
+    log("pan", pan);
+}
+
+// A new rate applies from now on: the position reached so far is kept. 0 restores
+// the recording's own rate.
+void FakeSoundBuffer::setFrequency(uint32_t hz) {
+    m_startPosition = currentPosition();
+    m_startMs = m_shared->now;
+    m_frequency = hz == 0 ? m_samples->format.samplesPerSec : hz;
+    log("frequency", hz);
+}
+
+void FakeSoundBuffer::setPosition(float x, float y, float z) {
+    m_x = x;
+    m_y = y;
+    m_z = z;
+    log("position", 0, x, y, z);
+}
+
+void FakeSoundBuffer::setMinDistance(float distance) {
+    m_minDistance = distance;
+    log("minDistance", 0, distance);
+}
+
+void FakeSoundBuffer::log(std::string_view op, int64_t value, double x, double y, double z) {
+    if (!m_shared->logging) return;
+    m_shared->record({m_shared->now, m_samples->name, std::string(op), m_id, x, y, z, value});
+}
+
+// ---------------------------------------------------------------- sound device
+
+class FakePlatform::FakeSoundDevice : public SoundDevice {
+public:
+    explicit FakeSoundDevice(std::shared_ptr<FakeShared> shared) : m_shared(std::move(shared)) {}
+
+    SoundRef createBuffer(const WaveData& wave, BufferKind kind, std::string_view name) override {
+        if (m_shared->failingNames.count(name)) return nullptr;
+        const WaveFormat& f = wave.format;
+        // Positional sources must be mono, as on the real device; a rate or block of 0
+        // is no playable format.
+        if (f.blockAlign == 0 || f.samplesPerSec == 0) return nullptr;
+        if (kind == BufferKind::Positional && f.channels != 1) return nullptr;
+        auto samples = std::make_shared<FakeSoundBuffer::Samples>();
+        samples->name = name;
+        samples->format = f;
+        samples->length = wave.length;
+        samples->kind = kind;
+        const int id = m_shared->nextId++;
+        auto buffer = std::make_shared<FakeSoundBuffer>(m_shared, std::move(samples), id);
+        m_shared->record({m_shared->now, buffer->name(), "create", id, 0, 0, 0, wave.length});
+        return buffer;
+    }
+
+    // Like the original device, a duplicate starts with its source's settings, stopped
+    // at the start.
+    SoundRef duplicate(const SoundBuffer& source) override {
+        const auto* original = dynamic_cast<const FakeSoundBuffer*>(&source);
+        if (!original) return nullptr;
+        const int id = m_shared->nextId++;
+        auto copy = std::make_shared<FakeSoundBuffer>(m_shared, original->samples(), id);
+        const bool logging = m_shared->logging;
+        m_shared->logging = false;
+        copy->setFrequency(original->frequency());
+        copy->setVolume(original->volume());
+        copy->setPan(original->pan());
+        copy->setPosition(original->x(), original->y(), original->z());
+        copy->setMinDistance(original->minDistance());
+        m_shared->logging = logging;
+        m_shared->record({m_shared->now, copy->name(), "duplicate", id, 0, 0, 0, original->id()});
+        return copy;
+    }
+
+    void setListenerPosition(float x, float y, float z) override {
+        m_shared->listenerX = x;
+        m_shared->listenerY = y;
+        m_shared->listenerZ = z;
+        m_shared->record({m_shared->now, "listener", "listener", 0, x, y, z, 0});
+    }
+
+    bool setHeadphoneMode(bool on) override {
+        m_shared->headphones = on;
+        return true;
+    }
+
+private:
+    std::shared_ptr<FakeShared> m_shared;
+};
+
+// ---------------------------------------------------------------- keyboard and joystick
+
+class FakePlatform::FakeKeyboard : public Keyboard {
+public:
+    explicit FakeKeyboard(FakePlatform& platform) : m_p(platform) {}
+
+    InputResult acquire() override {
+        if (!m_p.m_focused) return InputResult::NotAcquired;
+        m_p.m_keyboardAcquired = true;
+        return InputResult::Ok;
+    }
+    void unacquire() override { m_p.m_keyboardAcquired = false; }
+
+    // A key held now, or pressed since the last read, reads as down.
+    InputResult readState(std::array<uint8_t, 256>& state) override {
+        if (m_p.m_keyboardLost) {
+            m_p.m_keyboardLost = false;
+            m_p.m_keyboardAcquired = false;
+            return InputResult::InputLost;
+        }
+        if (!m_p.m_focused || !m_p.m_keyboardAcquired) return InputResult::NotAcquired;
+        for (size_t i = 0; i < state.size(); ++i)
+            state[i] = (m_p.m_keyHeld[i] || m_p.m_keyTapped[i]) ? 0x80 : 0;
+        m_p.m_keyTapped.fill(false);
+        return InputResult::Ok;
+    }
+
+private:
+    FakePlatform& m_p;
+};
+
+class FakePlatform::FakeJoystick : public Joystick {
+public:
+    explicit FakeJoystick(FakePlatform& platform) : m_p(platform) {}
+    ~FakeJoystick() override { m_p.m_joySettings.acquired = false; }
+
+    void setDeadZone(JoyAxis axis, int32_t value) override {
+        (axis == JoyAxis::X ? settings().deadZoneX : settings().deadZoneY) = value;
+    }
+    void setSaturation(JoyAxis axis, int32_t value) override {
+        (axis == JoyAxis::X ? settings().saturationX : settings().saturationY) = value;
+    }
+    InputResult setRange(int32_t minimum, int32_t maximum) override {
+        if (m_p.m_joystickFails) return m_p.m_joystickFailure;
+        settings().rangeMin = minimum;
+        settings().rangeMax = maximum;
+        return InputResult::Ok;
+    }
+    InputResult acquire() override {
+        if (m_p.m_joystickFails) return m_p.m_joystickFailure;
+        settings().acquired = true;
+        return InputResult::Ok;
+    }
+    void unacquire() override { settings().acquired = false; }
+    InputResult poll() override {
+        if (m_p.m_joystickFails) return m_p.m_joystickFailure;
+        if (!settings().acquired) return InputResult::NotAcquired;
+        ++settings().polls;
+        return InputResult::Ok;
+    }
+    InputResult readState(JoyState& state) override {
+        if (m_p.m_joystickFails) return m_p.m_joystickFailure;
+        if (!settings().acquired) return InputResult::NotAcquired;
+        state = m_p.m_joyState;
+        return InputResult::Ok;
+    }
+
+private:
+    JoystickSettings& settings() { return m_p.m_joySettings; }
+    FakePlatform& m_p;
+};
+
+// ---------------------------------------------------------------- the platform
+
+FakePlatform::FakePlatform(std::string programFolder)
+    : m_shared(std::make_shared<FakeShared>()),
+      m_sound(std::make_unique<FakeSoundDevice>(m_shared)),
+      m_keyboard(std::make_unique<FakeKeyboard>(*this)),
+      m_programFolder(std::move(programFolder)),
+      m_systemFolder(makeTempFolder("cbfake-system-")) {}
+
+FakePlatform::~FakePlatform() {
+    std::error_code ignored;
+    std::filesystem::remove_all(m_systemFolder, ignored);
+}
+
+bool FakePlatform::openWindow(std::string_view caption) {
+    if (m_windowFails) return false;
+    m_windowOpen = true;
+    m_caption = caption;
+    return true;
+}
+
+void FakePlatform::closeWindow() { m_windowOpen = false; }
+
+void FakePlatform::doEvents() {
+    ++m_yields;
+    m_shared->now += m_stepMs;
+    while (!m_script.empty() && m_script.begin()->first <= m_shared->now) {
+        auto node = m_script.extract(m_script.begin());
+        deliver(node.mapped());
+    }
+    checkEnd();
+}
+
+// Every end condition fires once, so that the shutdown after a finished run may
+// yield again without ending it a second time.
+void FakePlatform::checkEnd() {
+    const int64_t now = m_shared->now;
+    if (now >= m_endAt) {
+        m_endAt = std::numeric_limits<int64_t>::max();
+        throw EndOfRun{now, false};
+    }
+    for (auto it = m_endConditions.begin(); it != m_endConditions.end(); ++it) {
+        if ((*it)()) {
+            m_endConditions.erase(it);
+            throw EndOfRun{now, false};
+        }
+    }
+    if (!m_timeLimitReached && now >= m_timeLimit) {
+        m_timeLimitReached = true;
+        throw EndOfRun{now, true};
+    }
+}
+
+int64_t FakePlatform::nowMs() { return m_shared->now; }
+
+void FakePlatform::advance(int64_t ms) { m_shared->now += ms; }
+
+void FakePlatform::setDateTime(const DateTime& when) {
+    m_dateBase = when;
+    m_dateBaseMs = m_shared->now;
+}
+
+DateTime FakePlatform::currentDateTime() {
+    const int64_t base = daysFromCivil(m_dateBase.year, m_dateBase.month, m_dateBase.day) * 86400 +
+                         m_dateBase.hour * 3600 + m_dateBase.minute * 60 + m_dateBase.second;
+    int64_t elapsed = m_shared->now - m_dateBaseMs;
+    elapsed = elapsed >= 0 ? elapsed / 1000 : -((-elapsed + 999) / 1000);
+    const int64_t total = base + elapsed;
+    int64_t days = total / 86400;
+    int64_t seconds = total % 86400;
+    if (seconds < 0) {
+        seconds += 86400;
+        --days;
+    }
+    DateTime result;
+    civilFromDays(days, result.year, result.month, result.day);
+    result.hour = static_cast<int>(seconds / 3600);
+    result.minute = static_cast<int>(seconds / 60 % 60);
+    result.second = static_cast<int>(seconds % 60);
+    return result;
+}
+
+SoundDevice* FakePlatform::sound() { return m_soundFails ? nullptr : m_sound.get(); }
+
+void FakePlatform::playFatalSound(const std::string& path) {
+    const std::string name = std::filesystem::path(path).stem().string();
+    m_shared->record({m_shared->now, name, "fatal", 0, 0, 0, 0, 0});
+}
+
+Keyboard* FakePlatform::keyboard() { return m_keyboard.get(); }
+
+std::unique_ptr<Joystick> FakePlatform::openJoystick(int index) {
+    if (!m_joystickAttached || index != 0) return nullptr;
+    return std::make_unique<FakeJoystick>(*this);
+}
+
+MessageResult FakePlatform::messageBox(std::string_view text, std::string_view title,
+                                       MessageIcon icon, MessageButtons buttons) {
+    m_messages.push_back({std::string(text), std::string(title), icon, buttons, m_shared->now});
+    MessageResult answer = m_answer;
+    if (!m_nextAnswers.empty()) {
+        answer = m_nextAnswers.front();
+        m_nextAnswers.pop_front();
+    }
+    if (buttons == MessageButtons::Ok) return MessageResult::Ok;
+    return answer == MessageResult::Ok ? MessageResult::Yes : answer;
+}
+
+std::string FakePlatform::getSetting(std::string_view app, std::string_view section,
+                                     std::string_view key, std::string_view fallback) {
+    return setting(app, section, key).value_or(std::string(fallback));
+}
+
+void FakePlatform::saveSetting(std::string_view app, std::string_view section,
+                               std::string_view key, std::string_view value) {
+    m_settings[SettingKey(app, section, key)] = value;
+}
+
+void FakePlatform::deleteSetting(std::string_view app, std::string_view section,
+                                 std::string_view key) {
+    m_settings.erase(SettingKey(app, section, key));
+}
+
+std::optional<std::string> FakePlatform::setting(std::string_view app, std::string_view section,
+                                                 std::string_view key) const {
+    const auto it = m_settings.find(SettingKey(app, section, key));
+    if (it == m_settings.end()) return std::nullopt;
+    return it->second;
+}
+
+void FakePlatform::seedSetting(std::string_view app, std::string_view section,
+                               std::string_view key, std::string_view value) {
+    saveSetting(app, section, key, value);
+}
+
+HttpResponse FakePlatform::httpGet(const std::string& url, HttpTimeouts timeouts) {
+    m_httpRequests.push_back({m_shared->now, url, timeouts});
+    if (m_httpHandler) return m_httpHandler(url);
+    HttpResponse refused;
+    refused.error = "connection refused";
+    return refused;
+}
+
+void FakePlatform::setHttpHandler(std::function<HttpResponse(const std::string&)> handler) {
+    m_httpHandler = std::move(handler);
+}
+
+// ---------------------------------------------------------------- the script
+
+void FakePlatform::schedule(int64_t atMs, ScriptItem item) {
+    m_script.emplace(atMs, std::move(item));
+}
+
+void FakePlatform::keyDown(int64_t atMs, std::string_view keyName) {
+    ScriptItem item;
+    item.kind = ScriptItem::Kind::KeyDown;
+    item.dik = keyCodeOf(keyName, item.vk);
+    schedule(atMs, std::move(item));
+}
+
+void FakePlatform::keyUp(int64_t atMs, std::string_view keyName) {
+    ScriptItem item;
+    item.kind = ScriptItem::Kind::KeyUp;
+    item.dik = keyCodeOf(keyName, item.vk);
+    schedule(atMs, std::move(item));
+}
+
+void FakePlatform::tapKey(int64_t atMs, std::string_view keyName, int64_t holdMs) {
+    keyDown(atMs, keyName);
+    keyUp(atMs + holdMs, keyName);
+}
+
+void FakePlatform::at(int64_t atMs, std::function<void()> action) {
+    ScriptItem item;
+    item.kind = ScriptItem::Kind::Action;
+    item.action = std::move(action);
+    schedule(atMs, std::move(item));
+}
+
+void FakePlatform::joystickAt(int64_t atMs, JoyState state) {
+    ScriptItem item;
+    item.kind = ScriptItem::Kind::Joystick;
+    item.joy = state;
+    schedule(atMs, std::move(item));
+}
+
+void FakePlatform::endRunWhen(std::function<bool()> condition) {
+    m_endConditions.push_back(std::move(condition));
+}
+
+void FakePlatform::deliver(ScriptItem& item) {
+    switch (item.kind) {
+    case ScriptItem::Kind::KeyDown: pressKey(item.dik, item.vk, true); break;
+    case ScriptItem::Kind::KeyUp: pressKey(item.dik, item.vk, false); break;
+    case ScriptItem::Kind::Joystick:
+        m_joyState = item.joy;
+        // Only an acquired controller signals its changes.
+        if (m_joystickAttached && m_joySettings.acquired && m_sink) m_sink->onJoystickChanged();
+        break;
+    case ScriptItem::Kind::Action: item.action(); break;
+    }
+}
+
+// Keys reach neither the table nor the window while the window lacks focus.
+void FakePlatform::pressKey(uint8_t dik, uint8_t vk, bool down) {
+    if (!m_focused) return;
+    if (down) {
+        m_keyHeld[dik] = true;
+        m_keyTapped[dik] = true;
+        if (m_sink) m_sink->onKeyDown(vk, shiftMask());
+    } else {
+        if (!m_keyHeld[dik]) return;
+        m_keyHeld[dik] = false;
+        if (m_sink) m_sink->onKeyUp(vk, shiftMask());
+    }
+}
+
+int FakePlatform::shiftMask() const {
+    int mask = 0;
+    if (m_keyHeld[DIK_LSHIFT] || m_keyHeld[DIK_RSHIFT]) mask |= ShiftKey;
+    if (m_keyHeld[DIK_LCONTROL] || m_keyHeld[DIK_RCONTROL]) mask |= CtrlKey;
+    if (m_keyHeld[DIK_LMENU] || m_keyHeld[DIK_RMENU]) mask |= AltKey;
+    return mask;
+}
+
+// Losing focus lets go of every key and of the keyboard; the game acquires it again.
+void FakePlatform::setFocus(bool focused) {
+    m_focused = focused;
+    if (!focused) {
+        m_keyHeld.fill(false);
+        m_keyTapped.fill(false);
+        m_keyboardAcquired = false;
+    }
+}
+
+void FakePlatform::loseKeyboard() { m_keyboardLost = true; }
+
+bool FakePlatform::keyIsDown(std::string_view keyName) const {
+    uint8_t vk = 0;
+    return m_keyHeld[keyCodeOf(keyName, vk)];
+}
+
+void FakePlatform::failJoystick(bool fail, InputResult how) {
+    m_joystickFails = fail;
+    m_joystickFailure = how;
+}
+
+// ---------------------------------------------------------------- the sound log
+
+void FakePlatform::failBufferFor(std::string_view name) { m_shared->failingNames.emplace(name); }
+
+const std::deque<SoundEvent>& FakePlatform::log() const { return m_shared->log; }
+
+size_t FakePlatform::count(std::string_view name, std::string_view op) const {
+    return static_cast<size_t>(std::count_if(
+        m_shared->log.begin(), m_shared->log.end(),
+        [&](const SoundEvent& e) { return e.op == op && e.name == name; }));
+}
+
+std::vector<SoundEvent> FakePlatform::events(std::string_view name, std::string_view op) const {
+    std::vector<SoundEvent> found;
+    for (const SoundEvent& e : m_shared->log)
+        if (e.op == op && e.name == name) found.push_back(e);
+    return found;
+}
+
+std::optional<SoundEvent> FakePlatform::lastEvent(std::string_view name,
+                                                  std::string_view op) const {
+    for (auto it = m_shared->log.rbegin(); it != m_shared->log.rend(); ++it)
+        if (it->op == op && it->name == name) return *it;
+    return std::nullopt;
+}
+
+void FakePlatform::clearLog() {
+    m_shared->log.clear();
+    m_shared->dropped = 0;
+}
+
+bool FakePlatform::playingNow(std::string_view name) const {
+    for (const auto& [id, buffer] : m_shared->live)
+        if (buffer->name() == name && buffer->isPlaying()) return true;
+    return false;
+}
+
+std::vector<FakeSoundBuffer*> FakePlatform::liveBuffers(std::string_view name) const {
+    std::vector<FakeSoundBuffer*> found;
+    for (const auto& [id, buffer] : m_shared->live)
+        if (buffer->name() == name) found.push_back(buffer);
+    std::sort(found.begin(), found.end(),
+              [](const FakeSoundBuffer* a, const FakeSoundBuffer* b) { return a->id() < b->id(); });
+    return found;
+}
+
+void FakePlatform::setLogging(bool on) { m_shared->logging = on; }
+
+void FakePlatform::setLogLimit(size_t events) {
+    m_shared->logLimit = events;
+    while (m_shared->log.size() > events) {
+        m_shared->log.pop_front();
+        ++m_shared->dropped;
+    }
+}
+
+size_t FakePlatform::droppedEvents() const { return m_shared->dropped; }
+
+std::tuple<float, float, float> FakePlatform::listenerPosition() const {
+    return {m_shared->listenerX, m_shared->listenerY, m_shared->listenerZ};
+}
+
+bool FakePlatform::headphoneMode() const { return m_shared->headphones; }
+
+}  // namespace plat::fake

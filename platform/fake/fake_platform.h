@@ -1,0 +1,299 @@
+// The deterministic machine for tests: a virtual clock that moves one step per yield,
+// a script of keys, joystick states and actions by virtual time, sounds that "play"
+// for their real length in virtual time and log every operation, and in-memory
+// message boxes, clipboard, settings store and HTTP.
+#pragma once
+
+#include "platform/platform.h"
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <limits>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+namespace plat::fake {
+
+// Thrown by the yield to end a scripted run from inside any nested loop. It does not
+// derive from std::exception on purpose: game code must never catch it (not even with
+// catch (...) unless it rethrows), so that it always reaches the test.
+struct EndOfRun {
+    int64_t atMs = 0;          // the virtual time the run ended
+    bool timeLimit = false;    // true when the safety cap ended a runaway run
+};
+
+// One logged sound operation. Ops: "create", "duplicate", "play", "loop", "stop",
+// "rewind", "volume", "pan", "frequency", "position", "minDistance", "listener",
+// "fatal". `value` holds the length (create), the byte offset (rewind), the volume,
+// pan or frequency set; x, y, z the position or minimum distance (in x).
+struct SoundEvent {
+    int64_t timeMs = 0;
+    std::string name;
+    std::string op;
+    int bufferId = 0;
+    double x = 0, y = 0, z = 0;
+    int64_t value = 0;
+};
+
+struct MessageRecord {
+    std::string text;
+    std::string title;
+    MessageIcon icon = MessageIcon::None;
+    MessageButtons buttons = MessageButtons::Ok;
+    int64_t timeMs = 0;
+};
+
+struct HttpRecord {
+    int64_t timeMs = 0;
+    std::string url;
+    HttpTimeouts timeouts;
+};
+
+struct FakeShared;
+
+// A sound buffer of the fake device. Tests may inspect it through the platform's
+// `liveBuffers`.
+class FakeSoundBuffer : public SoundBuffer {
+public:
+    struct Samples {
+        std::string name;
+        WaveFormat format;
+        uint32_t length = 0;
+        BufferKind kind = BufferKind::Plain;
+    };
+
+    FakeSoundBuffer(std::shared_ptr<FakeShared> shared, std::shared_ptr<const Samples> samples,
+                    int id);
+    ~FakeSoundBuffer() override;
+
+    void play(bool looping) override;
+    void stop() override;
+    void setCurrentPosition(uint32_t byteOffset) override;
+    bool isPlaying() const override;
+    void setVolume(int32_t hundredthsDb) override;
+    int32_t volume() const override { return m_volume; }
+    void setPan(int32_t pan) override;
+    int32_t pan() const override { return m_pan; }
+    void setFrequency(uint32_t hz) override;
+    uint32_t frequency() const override { return m_frequency; }
+    void setPosition(float x, float y, float z) override;
+    void setMinDistance(float distance) override;
+    const std::string& name() const override { return m_samples->name; }
+
+    int id() const { return m_id; }
+    bool isLooping() const { return m_playing && m_looping; }
+    BufferKind kind() const { return m_samples->kind; }
+    const WaveFormat& format() const { return m_samples->format; }
+    uint32_t length() const { return m_samples->length; }
+    uint32_t currentPosition() const;  // the byte offset reached in virtual time
+    float x() const { return m_x; }
+    float y() const { return m_y; }
+    float z() const { return m_z; }
+    float minDistance() const { return m_minDistance; }
+    const std::shared_ptr<const Samples>& samples() const { return m_samples; }
+
+private:
+    double elapsedBytes() const;   // bytes played since the last start
+    void settle() const;           // notices a one-shot that has reached its end
+    void log(std::string_view op, int64_t value, double x = 0, double y = 0, double z = 0);
+
+    std::shared_ptr<FakeShared> m_shared;
+    std::shared_ptr<const Samples> m_samples;
+    int m_id;
+    mutable bool m_playing = false;
+    bool m_looping = false;
+    mutable uint32_t m_startPosition = 0;  // byte offset when play started (or stopped)
+    int64_t m_startMs = 0;
+    int32_t m_volume = 0;
+    int32_t m_pan = 0;
+    uint32_t m_frequency;
+    float m_x = 0, m_y = 0, m_z = 0;
+    float m_minDistance = 1;
+};
+
+class FakePlatform : public Platform {
+public:
+    explicit FakePlatform(std::string programFolder);
+    ~FakePlatform() override;
+    FakePlatform(const FakePlatform&) = delete;
+    FakePlatform& operator=(const FakePlatform&) = delete;
+
+    // ---- the Platform interface
+    bool openWindow(std::string_view caption) override;
+    void closeWindow() override;
+    void setEventSink(WindowEvents* sink) override { m_sink = sink; }
+    // Advances the clock one step, delivers everything scripted up to the new time,
+    // then throws EndOfRun when an end condition is met.
+    void doEvents() override;
+    int64_t nowMs() override;
+    DateTime currentDateTime() override;
+    SoundDevice* sound() override;
+    void playFatalSound(const std::string& path) override;
+    Keyboard* keyboard() override;
+    int joystickCount() override { return m_joystickAttached ? 1 : 0; }
+    std::unique_ptr<Joystick> openJoystick(int index) override;
+    MessageResult messageBox(std::string_view text, std::string_view title, MessageIcon icon,
+                             MessageButtons buttons) override;
+    void setClipboardText(std::string_view text) override { m_clipboard = text; }
+    std::string clipboardText() override { return m_clipboard; }
+    std::string programFolder() override { return m_programFolder; }
+    std::string systemFolder() override { return m_systemFolder; }
+    std::string getSetting(std::string_view app, std::string_view section, std::string_view key,
+                           std::string_view fallback) override;
+    void saveSetting(std::string_view app, std::string_view section, std::string_view key,
+                     std::string_view value) override;
+    void deleteSetting(std::string_view app, std::string_view section,
+                       std::string_view key) override;
+    HttpResponse httpGet(const std::string& url, HttpTimeouts timeouts) override;
+    bool isConnected() override { return m_connected; }
+
+    // ---- clock
+    void setStepMs(int stepMs) { m_stepMs = stepMs; }
+    int stepMs() const { return m_stepMs; }
+    // Moves the clock without a yield; what falls due is delivered by the next yield.
+    void advance(int64_t ms);
+    // The calendar time at the current virtual time; it then runs with the clock.
+    void setDateTime(const DateTime& when);
+    int64_t yieldCount() const { return m_yields; }
+
+    // ---- the script, delivered by the yield once the clock reaches atMs
+    void keyDown(int64_t atMs, std::string_view keyName);
+    void keyUp(int64_t atMs, std::string_view keyName);
+    void tapKey(int64_t atMs, std::string_view keyName, int64_t holdMs = 30);
+    void at(int64_t atMs, std::function<void()> action);
+    void joystickAt(int64_t atMs, JoyState state);  // raw state, already 0..10000
+    bool scriptDone() const { return m_script.empty(); }
+
+    // ---- ending a run
+    void endRunAt(int64_t atMs) { m_endAt = atMs; }
+    void endRunWhen(std::function<bool()> condition);
+    void setTimeLimit(int64_t ms) { m_timeLimit = ms; }
+    bool timeLimitReached() const { return m_timeLimitReached; }
+
+    // ---- keyboard and joystick
+    void setFocus(bool focused);
+    bool hasFocus() const { return m_focused; }
+    void loseKeyboard();                  // the next read reports InputLost
+    bool keyIsDown(std::string_view keyName) const;
+    void attachJoystick(bool attached) { m_joystickAttached = attached; }
+    // Reads (and acquire, poll) fail with `how` while set: an unplugged controller.
+    void failJoystick(bool fail, InputResult how = InputResult::Failed);
+    const JoyState& joystickState() const { return m_joyState; }
+    struct JoystickSettings {
+        int32_t deadZoneX = 0, deadZoneY = 0, saturationX = 10000, saturationY = 10000;
+        int32_t rangeMin = 0, rangeMax = 65535;
+        bool acquired = false;
+        int polls = 0;
+    };
+    const JoystickSettings& joystickSettings() const { return m_joySettings; }
+
+    // ---- sound
+    void failSoundDevice(bool fail) { m_soundFails = fail; }
+    void failBufferFor(std::string_view name);
+    const std::deque<SoundEvent>& log() const;
+    size_t count(std::string_view name, std::string_view op) const;
+    std::vector<SoundEvent> events(std::string_view name, std::string_view op) const;
+    std::optional<SoundEvent> lastEvent(std::string_view name, std::string_view op) const;
+    void clearLog();
+    bool playingNow(std::string_view name) const;   // some live buffer of that name plays
+    std::vector<FakeSoundBuffer*> liveBuffers(std::string_view name) const;
+    void setLogging(bool on);
+    // Keeps at most `events` entries, dropping the oldest; droppedEvents() counts them.
+    void setLogLimit(size_t events);
+    size_t droppedEvents() const;
+    std::tuple<float, float, float> listenerPosition() const;
+    bool headphoneMode() const;
+
+    // ---- window, message boxes, clipboard
+    bool windowOpen() const { return m_windowOpen; }
+    const std::string& windowCaption() const { return m_caption; }
+    void failWindow(bool fail) { m_windowFails = fail; }
+    const std::vector<MessageRecord>& messages() const { return m_messages; }
+    // The answer to every later box (Ok for an OK-only box in any case).
+    void answerMessageBoxes(MessageResult answer) { m_answer = answer; }
+    void answerNextMessageBox(MessageResult answer) { m_nextAnswers.push_back(answer); }
+
+    // ---- settings store
+    using SettingKey = std::tuple<std::string, std::string, std::string>;
+    const std::map<SettingKey, std::string>& settings() const { return m_settings; }
+    std::optional<std::string> setting(std::string_view app, std::string_view section,
+                                       std::string_view key) const;
+    void seedSetting(std::string_view app, std::string_view section, std::string_view key,
+                     std::string_view value);
+
+    // ---- HTTP
+    void setHttpHandler(std::function<HttpResponse(const std::string& url)> handler);
+    const std::vector<HttpRecord>& httpRequests() const { return m_httpRequests; }
+    void setConnected(bool connected) { m_connected = connected; }
+
+private:
+    class FakeSoundDevice;
+    class FakeKeyboard;
+    class FakeJoystick;
+
+    struct ScriptItem {
+        enum class Kind { KeyDown, KeyUp, Joystick, Action } kind = Kind::Action;
+        uint8_t dik = 0;
+        uint8_t vk = 0;
+        JoyState joy;
+        std::function<void()> action;
+    };
+
+    void schedule(int64_t atMs, ScriptItem item);
+    void deliver(ScriptItem& item);
+    void pressKey(uint8_t dik, uint8_t vk, bool down);
+    int shiftMask() const;
+    void checkEnd();
+
+    std::shared_ptr<FakeShared> m_shared;
+    std::unique_ptr<FakeSoundDevice> m_sound;
+    std::unique_ptr<FakeKeyboard> m_keyboard;
+    WindowEvents* m_sink = nullptr;
+
+    std::string m_programFolder;
+    std::string m_systemFolder;
+    int m_stepMs = 1;
+    int64_t m_yields = 0;
+    DateTime m_dateBase{2024, 3, 15, 14, 30, 0};
+    int64_t m_dateBaseMs = 0;
+
+    std::multimap<int64_t, ScriptItem> m_script;
+    int64_t m_endAt = std::numeric_limits<int64_t>::max();
+    std::vector<std::function<bool()>> m_endConditions;
+    int64_t m_timeLimit = 3 * 3600 * 1000;
+    bool m_timeLimitReached = false;
+
+    // Keyboard: keys held now, and keys pressed since the last read (a quick tap).
+    std::array<bool, 256> m_keyHeld{};
+    std::array<bool, 256> m_keyTapped{};
+    bool m_focused = true;
+    bool m_keyboardAcquired = false;
+    bool m_keyboardLost = false;
+
+    bool m_joystickAttached = false;
+    bool m_joystickFails = false;
+    InputResult m_joystickFailure = InputResult::Failed;
+    JoyState m_joyState;
+    JoystickSettings m_joySettings;
+
+    bool m_soundFails = false;
+    bool m_windowFails = false;
+    bool m_windowOpen = false;
+    std::string m_caption;
+    std::vector<MessageRecord> m_messages;
+    MessageResult m_answer = MessageResult::Yes;
+    std::deque<MessageResult> m_nextAnswers;
+    std::string m_clipboard;
+    std::map<SettingKey, std::string> m_settings;
+    std::function<HttpResponse(const std::string&)> m_httpHandler;
+    std::vector<HttpRecord> m_httpRequests;
+    bool m_connected = true;
+};
+
+}  // namespace plat::fake
