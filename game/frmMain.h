@@ -433,6 +433,7 @@ public:
     // The local top ten: [position 1..10, 11 the score being filed][field 1 score,
     // 2 level][difficulty 1..3]; index 0 of every dimension is unused.
     std::array<std::array<std::array<int32_t, 4>, 3>, 12> arrHighScores{};
+    int16_t intFiledPosition = 0;        // where this game's score was filed, 0 when it was not
     void createHighScoreFile();          // 30 lines "0,0" when "highscor.dat" is missing
     void readHighScores();               // a damaged or short file reads as an empty table
     void writeHighScores();              // 60 lines, one value each

@@ -1,8 +1,159 @@
 // The statistics report of a game: "stats.txt", newest first, and the clipboard.
 #include "game/frmMain.h"
 
-void frmMain::writeStatsReport() {}
-void frmMain::statsLine(const std::string&) {}
-std::string frmMain::durationText(int64_t) { return {}; }
-std::string frmMain::percentText(int32_t, int32_t) { return {}; }
-int64_t frmMain::secondsSinceGameStart() { return 0; }
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+constexpr const char* kPlaceholder = "No Statistics Available";
+constexpr int kReportsKept = 50;
+
+// Days since 1970-01-01 of a calendar date (proleptic Gregorian).
+int64_t daysFromCivil(int64_t y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const auto yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<int64_t>(doe) - 719468;
+}
+
+int64_t secondsOf(const plat::DateTime& t) {
+    return daysFromCivil(t.year, static_cast<unsigned>(t.month), static_cast<unsigned>(t.day)) * 86400 +
+           t.hour * 3600 + t.minute * 60 + t.second;
+}
+
+// A fixed general date: the short date, a space, the long time.
+std::string dateText(const plat::DateTime& t) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour,
+                  t.minute, t.second);
+    return text;
+}
+
+std::string difficultyName(int32_t difficulty) {
+    switch (difficulty) {
+        case 1: return "Easy";
+        case 2: return "Normal";
+        case 3: return "Crazy";
+        default: return "";
+    }
+}
+
+std::string readWholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return {};
+    std::ostringstream contents;
+    contents << in.rdbuf();
+    return contents.str();
+}
+
+// The lines of a text, each without its line end (CR LF or a lone LF).
+std::vector<std::string> splitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(std::move(line));
+        start = end + 1;
+    }
+    return lines;
+}
+
+}  // namespace
+
+int64_t frmMain::secondsSinceGameStart() {
+    const int64_t elapsed = secondsOf(platform.currentDateTime()) - secondsOf(dtmGameStart);
+    return elapsed < 0 ? 0 : elapsed;
+}
+
+std::string frmMain::durationText(int64_t seconds) {
+    const int64_t hours = (seconds / 3600) % 24;
+    const int64_t minutes = (seconds / 60) % 60;
+    const int64_t secs = seconds % 60;
+    std::string text;
+    auto add = [&](int64_t value, const char* one, const char* many) {
+        if (value == 0) return;
+        if (!text.empty()) text += ' ';
+        text += std::to_string(value) + (value == 1 ? one : many);
+    };
+    add(hours, " hour", " hours");
+    add(minutes, " minute", " minutes");
+    add(secs, " second", " seconds");
+    return text;
+}
+
+std::string frmMain::percentText(int32_t part, int32_t whole) {
+    const double ratio = static_cast<double>(part) / (whole == 0 ? 1 : whole);
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f%%", ratio * 100.0);
+    return text;
+}
+
+void frmMain::statsLine(const std::string& text) {
+    strStats += text;
+    strStats += "\r\n";
+}
+
+void frmMain::writeStatsReport() {
+    const std::string path = plat::joinPath(platform.programFolder(), "stats.txt");
+    std::string older = readWholeFile(path);
+    if (older.empty()) older = std::string(kPlaceholder) + "\r\n";
+
+    platform.setClipboardText("");
+    strStats.clear();
+
+    statsLine("***Statistics for Game Started on " + dateText(dtmGameStart));
+    statsLine("");
+    if (lngCheatsUsed > 0)
+        statsLine("Can't play like the rest of us, eh? You used " + std::to_string(lngCheatsUsed) +
+                  " cheats throughout the game.");
+    const std::string score = std::to_string(lngScore);
+    if (intFiledPosition != 0)
+        statsLine("Final Score: " + score + "; this earns position " + std::to_string(intFiledPosition) +
+                  " in local top ten");
+    else
+        statsLine("Final Score: " + score + "; not high enough to reach local top ten");
+    statsLine("Final Level: " + std::to_string(lngLevel));
+    statsLine("Difficulty: " + difficultyName(lngDifficulty));
+    statsLine("Game Duration: " + durationText(secondsSinceGameStart()));
+    statsLine("You moved " + std::to_string(lngMoves) + " times during the game, and crashed into a wall " +
+              std::to_string(lngWallCrashes) + " times");
+    statsLine("You created a total of " + std::to_string(lngGoodItemsCreated) + " good items, and picked up " +
+              std::to_string(lngGoodItemsCollected) + " of them (" +
+              percentText(lngGoodItemsCollected, lngGoodItemsCreated) + ")");
+    statsLine("A total of " + std::to_string(lngBadItemsCreated) + " nasty items were created, and 1D1 bot picked up " +
+              std::to_string(lngBadItemsTriggered) + " of them (" +
+              percentText(lngBadItemsTriggered, lngBadItemsCreated) + ")");
+    statsLine("You stole " + std::to_string(lngBadItemsDisarmed) + " nasty items, and 1D1 bot stole " +
+              std::to_string(lngGoodItemsStolen) + " of your items");
+    const int32_t entries = std::min<int32_t>(arrLevelLog[0].lngLevel, static_cast<int32_t>(arrLevelLog.size()) - 1);
+    for (int32_t i = 1; i <= entries; ++i) {
+        const LevelLogEntry& entry = arrLevelLog[i];
+        if (entry.lngLevel >= 0) statsLine("Level " + std::to_string(entry.lngLevel) + ":");
+        else if (entry.lngLevel == -1) statsLine("Coin Shower Bonus:");
+        else if (entry.lngLevel == -2) statsLine("Mine Field Bonus:");
+        statsLine(entry.strText);
+    }
+    statsLine("");
+
+    // The older reports follow, up to the line that would begin the 50th report.
+    std::string contents = strStats;
+    int reports = 0;
+    for (const std::string& line : splitLines(older)) {
+        if (line.rfind("**", 0) == 0 && ++reports == kReportsKept) break;
+        if (line == kPlaceholder) continue;
+        contents += line;
+        contents += "\r\n";
+    }
+    // Written whole under another name and renamed into place: a crash keeps the old file.
+    plat::writeFileAtomic(path, contents);
+
+    platform.setClipboardText(strStats);
+}

@@ -1,19 +1,226 @@
 // The robot's weapons: the roaming rocket, the shots toward the player's side, and bombs.
 #include "game/frmMain.h"
 
-bool frmMain::levelHasRocket() { return false; }
-void frmMain::setUpRocket() {}
-double frmMain::rocketStepDelayForLevel(int32_t) { return 0; }
-void frmMain::newRocketTarget(int16_t) {}
-int16_t frmMain::findNthRocket(int16_t) { return 0; }
-int32_t frmMain::pickEither(int32_t first, int32_t, int32_t) { return first; }
-void frmMain::throwRocketBack(int16_t) {}
-bool frmMain::robotCanShoot() { return false; }
-void frmMain::drawShotInterval() {}
-double frmMain::drawShotStepDelay() { return 10; }
-void frmMain::robotShoots() {}
-void frmMain::scatterBombs(int32_t, bool) {}
-int16_t frmMain::firstFreeBomb() { return 0; }
-void frmMain::tickBombs() {}
-int16_t frmMain::randomFieldX() { return 0; }
-int16_t frmMain::randomFieldY() { return 0; }
+#include <cmath>
+#include <cstdlib>
+
+int16_t frmMain::randomFieldX() {
+    return static_cast<int16_t>(static_cast<int>(rnd() * intFieldWidth) + 1 - halfWidth());
+}
+
+int16_t frmMain::randomFieldY() {
+    return static_cast<int16_t>(static_cast<int>(rnd() * intFieldHeight) + 1 - halfHeight());
+}
+
+int32_t frmMain::pickEither(int32_t first, int32_t second, int32_t threshold) {
+    const int32_t r = static_cast<int32_t>(rnd() * 100) + 1;
+    return r > threshold ? second : first;
+}
+
+// ---------------------------------------------------------------- the rocket
+
+bool frmMain::levelHasRocket() {
+    switch (lngDifficulty) {
+        case 1: return lngLevel >= 10;
+        case 2: return lngLevel >= 8;
+        case 3: return lngLevel >= 5;
+        default: return false;
+    }
+}
+
+namespace {
+int16_t rocketBaseStepDelay(int32_t difficulty) {
+    switch (difficulty) {
+        case 1: return 600;
+        case 2: return 450;
+        case 3: return 300;
+        default: return 0;
+    }
+}
+}  // namespace
+
+double frmMain::rocketStepDelayForLevel(int32_t level) {
+    const int32_t pace = level + intLevelsDropped;
+    const double base = rocketBaseStepDelay(lngDifficulty);
+    if (pace <= 0) return base;
+    return base / std::sqrt(static_cast<double>(pace));
+}
+
+int16_t frmMain::findNthRocket(int16_t n) {
+    int16_t seen = 0;
+    for (int16_t i = 1; i <= 30; ++i) {
+        if (arrMovers[i].blnActive && arrMovers[i].intKind == 2 && ++seen == n) return i;
+    }
+    return 0;
+}
+
+void frmMain::setUpRocket() {
+    if (!levelHasRocket()) return;
+    const int16_t rocket = findNthRocket(1);
+    if (rocket == 0) {
+        // A new rocket starts in a random corner at the base pace of the difficulty.
+        const auto x = static_cast<int16_t>(pickEither(-halfWidth(), halfWidth(), 50));
+        const auto y = static_cast<int16_t>(pickEither(-halfHeight(), halfHeight(), 50));
+        createMover(x, y, rocketBaseStepDelay(lngDifficulty), 2, 0, 0);
+        const int16_t created = findNthRocket(1);
+        if (created != 0) newRocketTarget(created);
+        return;
+    }
+    arrMovers[rocket].intStepDelay =
+        static_cast<int16_t>(std::nearbyint(rocketStepDelayForLevel(lngLevel)));
+}
+
+void frmMain::newRocketTarget(int16_t slot) {
+    Mover& rocket = arrMovers[slot];
+    int16_t x, y;
+    do {
+        x = randomFieldX();
+        y = randomFieldY();
+    } while (!(std::abs(x - rocket.intX) > 5 && std::abs(y - rocket.intY) > 5));
+    rocket.intTargetX = x;
+    rocket.intTargetY = y;
+}
+
+void frmMain::throwRocketBack(int16_t slot) {
+    Mover& rocket = arrMovers[slot];
+    rocket.intX = halfWidth();
+    rocket.intY = static_cast<int16_t>(pickEither(-halfHeight(), halfHeight(), 50));
+}
+
+// ---------------------------------------------------------------- shots
+
+bool frmMain::robotCanShoot() {
+    switch (lngDifficulty) {
+        case 1: return lngLevel >= 17;
+        case 2: return lngLevel >= 14;
+        case 3: return lngLevel >= 11;
+        default: return false;
+    }
+}
+
+namespace {
+struct ShotIntervalRow {
+    int32_t difficulty, firstLevel, lastLevel, low, high;
+};
+// The wait between shots by difficulty and level; the open row of a difficulty
+// (levels 0..0) covers every other level.
+constexpr ShotIntervalRow kShotIntervals[] = {
+    {1, 17, 22, 5000, 5000}, {1, 0, 0, 4000, 4000},
+    {2, 14, 18, 4000, 5000}, {2, 19, 25, 3500, 4500}, {2, 26, 30, 3000, 4500}, {2, 0, 0, 3000, 4000},
+    {3, 11, 16, 3500, 4000}, {3, 17, 22, 3000, 3500}, {3, 23, 30, 2000, 2500}, {3, 0, 0, 1500, 2500},
+};
+}  // namespace
+
+void frmMain::drawShotInterval() {
+    for (const ShotIntervalRow& row : kShotIntervals) {
+        if (row.difficulty != lngDifficulty) continue;
+        const bool open = row.firstLevel == 0;
+        if (!open && (lngLevel < row.firstLevel || lngLevel > row.lastLevel)) continue;
+        sngShotInterval = row.low == row.high ? row.low : randomBetween(row.low, row.high);
+        return;
+    }
+}
+
+double frmMain::drawShotStepDelay() {
+    int32_t base = 0;
+    switch (lngDifficulty) {
+        case 1: base = randomBetween(350, 450); break;
+        case 2: base = randomBetween(250, 350); break;
+        case 3: base = randomBetween(150, 250); break;
+        default: break;
+    }
+    const int32_t k = randomBetween(2, 3);
+    const double delay = static_cast<double>(base) - static_cast<double>(lngLevel) * k;
+    return delay < 10 ? 10 : delay;
+}
+
+void frmMain::robotShoots() {
+    if (!robotCanShoot()) return;
+    const int64_t now = tick();
+    if (now < sngLastShotTime + sngShotInterval) return;
+    drawShotInterval();
+    sngLastShotTime = static_cast<double>(now);
+    const Mover& robot = arrMovers[1];
+    // A player level with the robot on an axis draws the shot to the + side.
+    const auto targetX = static_cast<int16_t>(intPlayerX < robot.intX ? -halfWidth() : halfWidth());
+    const auto targetY = static_cast<int16_t>(intPlayerY < robot.intY ? -halfHeight() : halfHeight());
+    createMover(robot.intX, robot.intY, drawShotStepDelay(), 3, targetX, targetY);
+}
+
+// ---------------------------------------------------------------- bombs
+
+int16_t frmMain::firstFreeBomb() {
+    for (int16_t i = 1; i <= 50; ++i)
+        if (!arrBombs[i].blnActive) return i;
+    return 0;
+}
+
+void frmMain::scatterBombs(int32_t count, bool mineField) {
+    for (int32_t n = 1; n <= count; ++n) {
+        const int16_t slot = firstFreeBomb();
+        if (slot == 0 || slot > 49) return;
+
+        // In the mine field two draws in three must fall near the player.
+        int16_t x, y;
+        for (;;) {
+            x = randomFieldX();
+            y = randomFieldY();
+            if (!mineField || randomBetween(1, 3) == 1) break;
+            if (std::abs(x - intPlayerX) <= 4 && std::abs(y - intPlayerY) <= 4) break;
+        }
+
+        Bomb& bomb = arrBombs[slot];
+        bomb.intX = x;
+        bomb.intY = y;
+        lngBombsOnBoard += 1;
+
+        const auto now = static_cast<double>(tick());
+        if (lngDifficulty >= 1 && lngDifficulty <= 3) {
+            int32_t fuse;
+            if (mineField) {
+                if (lngDifficulty == 1) fuse = randomBetween(6000, 15000);
+                else if (lngDifficulty == 2) fuse = randomBetween(4000, 10000);
+                else fuse = randomBetween(3000, 8000);
+            } else if (lngDifficulty == 1) {
+                fuse = n <= 10 ? randomBetween(4000, 40000) : randomBetween(20000, 45000);
+            } else {
+                fuse = n <= 10 ? randomBetween(4000, 20000) : randomBetween(15000, 30000);
+            }
+            bomb.sngFuseTime = now + fuse;
+        }
+
+        // The more bombs lie, the higher each new one ticks.
+        if (bomb.objTickSound) {
+            bomb.objTickSound->setFrequency(static_cast<uint32_t>(22050 + 200 * lngBombsOnBoard));
+            placeSound3D(bomb.objTickSound, x, y);
+        }
+        if (bomb.objBlastSound) placeSound3D(bomb.objBlastSound, x, y);
+        if (bomb.objTickSound) {
+            bomb.objTickSound->setCurrentPosition(0);
+            bomb.objTickSound->play(true);
+        }
+        bomb.blnActive = true;
+    }
+}
+
+void frmMain::tickBombs() {
+    for (int16_t i = 1; i <= 50; ++i) {
+        Bomb& bomb = arrBombs[i];
+        if (!bomb.blnActive || bomb.sngFuseTime > static_cast<double>(tick())) continue;
+        if (bomb.objTickSound) bomb.objTickSound->stop();
+        if (bomb.objBlastSound) playOnce(bomb.objBlastSound);
+        lngBombsOnBoard -= 1;
+        bomb.blnActive = false;
+
+        const int dx = std::abs(bomb.intX - intPlayerX);
+        const int dy = std::abs(bomb.intY - intPlayerY);
+        if (dx > intBlastRange || dy > intBlastRange) {
+            lngBombsAvoided += 1;
+            continue;
+        }
+        const auto d = static_cast<int16_t>(std::floor(std::sqrt(static_cast<double>(dx * dx + dy * dy))));
+        playOnce(objKbBombSound);
+        if (blnBonusRound) blnBlasted = true;
+        else loseHealth("bomb", d);
+    }
+}
