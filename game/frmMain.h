@@ -485,6 +485,7 @@ public:
     int64_t lngExperimentStart = 0, lngExperimentDelay = 0;
     int16_t intPieceCount = 0, intNextPiece = 0;
     bool blnAscending = true;
+    bool blnExperimentLost = false;      // a mistake ended the experiment laid out last
     void placeExperimentPieces();
     void takePiece(int16_t pieceNumber);
     void experimentMistake();
