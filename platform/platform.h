@@ -120,6 +120,7 @@ public:
     virtual void onKeyDown(int virtualKey, int shift) = 0;
     virtual void onKeyUp(int virtualKey, int shift) = 0;
     virtual void onJoystickChanged() = 0;  // the joystick's state changed
+    virtual void onCloseRequested() {}     // the player closed the window (Alt+F4, close button)
 };
 
 enum class MessageIcon { None, Information, Critical };
