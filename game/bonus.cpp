@@ -2,8 +2,161 @@
 
 #include "game/frmMain.h"
 
-void frmMain::coinShower() {}
-void frmMain::mineField() {}
-void frmMain::waitForSpeech() {}
-void frmMain::bombWave(int32_t wave) {}
-void frmMain::endBonusRound() {}
+namespace {
+
+// The bonus round's own entry of the level log: -1 coin shower, -2 mine field.
+void openBonusLogEntry(frmMain& game, int32_t kind) {
+    int32_t index = game.arrLevelLog[0].lngLevel;
+    if (index < 1 || index >= static_cast<int32_t>(game.arrLevelLog.size())) return;
+    LevelLogEntry& entry = game.arrLevelLog[index];
+    entry.lngLevel = kind;
+    entry.strText.clear();
+}
+
+}  // namespace
+
+// Twenty seconds to gather as many coins as possible; every fifth is worth 25000 points,
+// and gathering them all lengthens every later speed-up and invisibility by 10 seconds.
+void frmMain::coinShower() {
+    openBonusLogEntry(*this, -1);
+    int32_t scoreBefore = lngScore;
+    intCoinsCollected = 0;
+
+    int16_t coins = lngDifficulty == 1 ? 7 : lngDifficulty == 2 ? 15 : 30;
+    placeCoins(coins);
+    intCoinsNeeded = coins;
+    lngCoinQuota = coinsForLevel(lngLevel);
+
+    waitForSpeech();
+    playBreakable("collectInfo", 5);
+
+    beginBonusPlay();
+    if (!blnNearestCoins) startCoinLoops();
+    checkCoinPickup();
+    updateCoinPitches();
+
+    while (tick() - lngBonusStart < lngBonusLength && intCoinsCollected != intCoinsNeeded) {
+        inputStep();
+        if (blnNearestCoins) runCoinSonar(); else placeAllCoins();
+        pumpSpeech();
+        doEvents();
+    }
+
+    clearField();
+    announceBonusPoints(scoreBefore);
+
+    std::string collected = std::to_string(intCoinsCollected);
+    std::string points = std::to_string(lngNumberToSay);
+    if (intCoinsCollected == intCoinsNeeded) {
+        addToLevelLog("You collected " + collected + " coins, obtained " + points +
+                      " points, and got an item power surge!");
+        lngPowerSurgeMs += 10000;
+        playAndWait("itemPowerSurge");
+    } else {
+        addToLevelLog("You collected " + collected + " coins and obtained " + points + " points");
+    }
+
+    leaveBonusRound();
+}
+
+// Twenty seconds of falling bomb waves: surviving is worth 300000 points, and every bomb
+// that goes off out of range 150 more. A blast in range ends the round, costing nothing.
+void frmMain::mineField() {
+    openBonusLogEntry(*this, -2);
+    blnBlasted = false;
+    lngBombsAvoided = 0;
+    int32_t scoreBefore = lngScore;
+    int64_t lastWave = tick();
+    int64_t nextWaveAfter = 1000;
+    int32_t wave = 0;
+
+    waitForSpeech();
+    playBreakable("avoidInfo", 5);
+
+    beginBonusPlay();
+
+    int64_t interval = lngDifficulty == 1 ? 5000 : lngDifficulty == 2 ? 3000 : 2000;
+    while (tick() - lngBonusStart < lngBonusLength && !blnBlasted) {
+        inputStep();
+        if (tick() - lastWave > nextWaveAfter) {
+            nextWaveAfter = interval;
+            lastWave = tick();
+            bombWave(++wave);
+        }
+        tickBombs();
+        pumpSpeech();
+        doEvents();
+    }
+
+    clearField();
+    if (!blnBlasted) addScore(300000);
+    addScore(150 * lngBombsAvoided);
+    announceBonusPoints(scoreBefore);
+
+    std::string avoided = std::to_string(lngBombsAvoided);
+    std::string points = std::to_string(lngNumberToSay);
+    if (blnBlasted)
+        addToLevelLog("You avoided " + avoided + " bombs before getting blasted, and obtained " + points + " points");
+    else
+        addToLevelLog("You avoided " + avoided + " bombs, and did not get blown up! You received a cool " + points +
+                      " points");
+
+    leaveBonusRound();
+}
+
+// The round starts: the player in its corner, the clock running.
+void frmMain::beginBonusPlay() {
+    strMode = "game";
+    lngBonusStart = tick();
+    intPlayerX = -10;
+    intPlayerY = -10;
+    placeListener();
+}
+
+// A second after the field falls silent, the points the round brought are spoken.
+void frmMain::announceBonusPoints(int32_t scoreBefore) {
+    waitSeconds(1);
+    lngNumberToSay = lngScore - scoreBefore;
+    stopSpeech();
+    sayNumber(false);
+    queueSpeech("sayPoints");
+    waitForSpeech();
+}
+
+// The field restored, the next level starts.
+void frmMain::leaveBonusRound() {
+    endBonusRound();
+    if (blnJoystick && objJoystick) objJoystick->poll();   // a failed poll is of no matter here
+    changeLevel(true, false);
+}
+
+// Lets the queued announcements play to their end.
+void frmMain::waitForSpeech() {
+    do {
+        pumpSpeech();
+        doEvents();
+    } while ((objSpeechBuffer && objSpeechBuffer->isPlaying()) || intSpeechCount > 0);
+}
+
+// Later waves are bigger; Normal and Crazy add a little chance to each.
+void frmMain::bombWave(int32_t wave) {
+    int32_t count = 0;
+    if (lngDifficulty == 1) count = wave + 6;
+    else if (lngDifficulty == 2) count = static_cast<int32_t>(wave * 1.5) + randomBetween(8, 9);
+    else if (lngDifficulty == 3) count = 2 * wave + randomBetween(8, 10);
+    scatterBombs(count, true);
+}
+
+// The field back for play: the game's music again, an empty field, the player in its
+// corner and the robot in its own.
+void frmMain::endBonusRound() {
+    if (blnBackgroundMusic && objGameMusic) {
+        if (objMusicBuffer) objMusicBuffer->stop();
+        objMusicBuffer = objDS->duplicate(*objGameMusic);
+    }
+    setMusic(true);
+    clearField();
+    intPlayerX = -10;
+    intPlayerY = -10;
+    createMover(halfWidth(), halfHeight(), robotBaseStepDelay(), 1, 0, 0);
+}

@@ -1,12 +1,137 @@
-// Timed effects: speed-ups, invisibility and the wall fusion, their pitch ramp, warnings and ends.
+// Timed effects: the speed-ups, invisibility and the wall fusion, their rising pitch,
+// warnings and ends.
 
 #include "game/frmMain.h"
 
-void frmMain::startPlayerSpeedup() {}
-void frmMain::startInvisibility() {}
-void frmMain::startRobotSpeedup() {}
-void frmMain::extendExpiry(double& expiry, double dose) {}
-void frmMain::rampEffectPitch(bool good, int16_t kind) {}
-void frmMain::rampLoopPitch(plat::SoundBuffer* loop, double expiry) {}
-void frmMain::tickGoodEffects() {}
-void frmMain::tickBadEffects() {}
+#include <cmath>
+
+namespace {
+
+constexpr double kRampMs = 8000;        // the loop rises during the last 8 seconds
+constexpr double kWarnMs = 2000;        // the warning plays 2 seconds before the end
+constexpr double kRampEveryMs = 200;    // pitch updates at most this often
+constexpr uint32_t kBaseHz = 22050;
+
+}  // namespace
+
+// A dose taken while the effect runs adds a full dose to the time left.
+void frmMain::extendExpiry(double& expiry, double dose) {
+    double now = static_cast<double>(tick());
+    expiry = expiry > now ? expiry + dose : now + dose;
+}
+
+// 130 -> 100 -> 80 -> 60 -> 40: the first dose takes 30 off the normal pace, later ones 20.
+void frmMain::startPlayerSpeedup() {
+    TimedEffect& effect = arrGoodEffects[1];
+    effect.blnWarned = false;
+    effect.blnActive = true;
+    if (effect.objLoop) effect.objLoop->play(true);
+    intPlayerStepDelay = static_cast<int16_t>(intPlayerStepDelay - (intPlayerStepDelay == intNormalStepDelay ? 30 : 20));
+    if (intPlayerStepDelay < 40) intPlayerStepDelay = 40;
+    extendExpiry(effect.sngExpiry, 15000.0 + lngPowerSurgeMs);
+}
+
+void frmMain::startInvisibility() {
+    TimedEffect& effect = arrGoodEffects[4];
+    effect.blnWarned = false;
+    effect.blnActive = true;
+    if (effect.objLoop) effect.objLoop->play(true);
+    extendExpiry(effect.sngExpiry, 15000.0 + lngPowerSurgeMs);
+}
+
+// The loop follows the robot (positionMover keeps it on the robot's square); the robot's
+// pace has no lower limit.
+void frmMain::startRobotSpeedup() {
+    TimedEffect& effect = arrBadEffects[1];
+    effect.blnWarned = false;
+    effect.blnActive = true;
+    Mover& robot = arrMovers[1];
+    if (effect.objLoop) {
+        placeSound3D(effect.objLoop, robot.intX, robot.intY);
+        effect.objLoop->play(true);
+    }
+    auto levelPace = static_cast<int16_t>(std::lrint(robotStepDelayForLevel(lngLevel)));
+    robot.intStepDelay = static_cast<int16_t>(robot.intStepDelay - (robot.intStepDelay == levelPace ? 30 : 20));
+    extendExpiry(effect.sngExpiry, 15000);
+}
+
+void frmMain::rampEffectPitch(bool good, int16_t kind) {
+    TimedEffect& effect = good ? arrGoodEffects[kind] : arrBadEffects[kind];
+    rampLoopPitch(effect.objLoop.get(), effect.sngExpiry);
+}
+
+// 22050 Hz until the last 8 seconds, then rising 1 Hz per millisecond towards 30050.
+void frmMain::rampLoopPitch(plat::SoundBuffer* loop, double expiry) {
+    if (!loop) return;
+    double now = static_cast<double>(tick());
+    if (expiry - kRampMs >= now) {
+        loop->setFrequency(kBaseHz);
+        return;
+    }
+    loop->setFrequency(static_cast<uint32_t>(std::lrint(kBaseHz + (kRampMs - (expiry - now)))));
+}
+
+void frmMain::tickGoodEffects() {
+    double now = static_cast<double>(tick());
+
+    if (blnWallFusion) {
+        if (now - sngFusionRampTick > kRampEveryMs) {
+            sngFusionRampTick = now;
+            rampLoopPitch(objFusionLoop.get(), sngFusionExpiry);
+        }
+        if (sngFusionExpiry - kWarnMs <= now && !blnFusionWarned) {
+            blnFusionWarned = true;
+            playOnce(objGoodWarnSound);
+        }
+        if (sngFusionExpiry <= now) {
+            blnWallFusion = false;
+            stopAndRewind(objFusionLoop);
+            playOnce(objGoodGoneSound);
+        }
+    }
+
+    for (int16_t kind : {int16_t{1}, int16_t{4}}) {
+        TimedEffect& effect = arrGoodEffects[kind];
+        if (!effect.blnActive) continue;
+        if (now - arrGoodRampTicks[kind] > kRampEveryMs) {
+            arrGoodRampTicks[kind] = now;
+            rampEffectPitch(true, kind);
+        }
+        if (effect.sngExpiry - kWarnMs <= now && !effect.blnWarned) {
+            effect.blnWarned = true;
+            playOnce(objGoodWarnSound);
+        }
+        if (effect.sngExpiry <= now) {
+            if (kind == 1) stopAndRewind(objWalkFastSound);
+            effect.blnActive = false;
+            if (kind == 1) intPlayerStepDelay = intNormalStepDelay;
+            stopAndRewind(effect.objLoop);
+            playOnce(objGoodGoneSound);
+        }
+    }
+}
+
+// The robot's speed-up, then the hazard zone, the bombs and the oil slicks.
+void frmMain::tickBadEffects() {
+    double now = static_cast<double>(tick());
+    TimedEffect& effect = arrBadEffects[1];
+    if (effect.blnActive) {
+        if (now - arrBadRampTicks[1] > kRampEveryMs) {
+            arrBadRampTicks[1] = now;
+            rampEffectPitch(false, 1);
+        }
+        if (effect.sngExpiry - kWarnMs <= now && !effect.blnWarned) {
+            effect.blnWarned = true;
+            playOnce(objBadWarnSound);
+        }
+        if (effect.sngExpiry <= now) {
+            effect.blnActive = false;
+            arrMovers[1].intStepDelay = static_cast<int16_t>(std::lrint(robotStepDelayForLevel(lngLevel)));
+            stopAndRewind(effect.objLoop);
+            playOnce(objBadGoneSound);
+        }
+    }
+    tickHazard();
+    tickBombs();
+    tickOilSlicks();
+}

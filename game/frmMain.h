@@ -546,6 +546,9 @@ public:
     void waitForSpeech();
     void bombWave(int32_t wave);
     void endBonusRound();
+    void beginBonusPlay();               // the clock starts with the player in its corner
+    void announceBonusPoints(int32_t scoreBefore);
+    void leaveBonusRound();              // restores the field and starts the next level
 
     // =====================================================================
     // --- game/codes.cpp: typed codes and cheats ---

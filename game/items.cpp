@@ -2,18 +2,305 @@
 
 #include "game/frmMain.h"
 
-void frmMain::createItem(bool good) {}
-int16_t frmMain::firstFreeItemSlot() { return 0; }
-bool frmMain::isSquareTaken(int16_t x, int16_t y) { return false; }
-void frmMain::pickUpItems(bool byPlayer) {}
-int16_t frmMain::drawItemKind(bool good) { return 6; }
-void frmMain::applyItem(bool byPlayer, bool good, int16_t kind, int16_t pieceNumber) {}
-void frmMain::recordCoinForStreak() {}
-int32_t frmMain::streakWindow() { return 0; }
-int16_t frmMain::coinsForStreak() { return 0; }
-int32_t frmMain::badItemWait() { return 0; }
-void frmMain::scheduleNextBadItem() {}
-void frmMain::badItemTimer() {}
-void frmMain::spawnCoins() {}
-void frmMain::stealTime() {}
-void frmMain::dropLevel() {}
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Nasty-item waits (ms) by items already created on the level (0..9 or more), per difficulty.
+struct WaitRange {
+    int32_t low, high;
+};
+constexpr WaitRange kBadItemWaits[10][3] = {
+    {{45000, 60000}, {35000, 50000}, {35000, 50000}},
+    {{40000, 55000}, {30000, 45000}, {25000, 40000}},
+    {{35000, 50000}, {25000, 40000}, {20000, 35000}},
+    {{30000, 40000}, {20000, 35000}, {15000, 25000}},
+    {{25000, 35000}, {15000, 25000}, {10000, 20000}},
+    {{15000, 25000}, {10000, 20000}, {6000, 12000}},
+    {{12000, 20000}, {6000, 12000}, {4000, 9000}},
+    {{10000, 20000}, {4000, 9000}, {4000, 9000}},
+    {{8000, 18000}, {4000, 9000}, {4000, 9000}},
+    {{6000, 14000}, {4000, 9000}, {4000, 9000}},
+};
+
+constexpr int16_t kPieceKind = 10;
+
+}  // namespace
+
+// Puts a new good or nasty item on a random square and lets whoever stands there take it.
+void frmMain::createItem(bool good) {
+    int16_t slot = firstFreeItemSlot();
+    if (slot == 0 || slot >= 40) return;   // items use slots 1..39 only
+
+    int16_t x, y;
+    do {
+        x = randomFieldX();
+        y = randomFieldY();
+    } while (isSquareTaken(x, y));
+
+    BoardItem& item = arrBoardItems[slot];
+    item.intX = x;
+    item.intY = y;
+    item.intKind = 0;
+    item.intPieceNumber = 0;
+    if (good) ++lngGoodItemsCreated; else ++lngBadItemsCreated;
+    ++lngItemsOnBoard;
+
+    item.objSound = objDS->duplicate(good ? *objGoodItemSound : *objBadItemSound);
+    item.blnGood = good;
+    item.lngBaseFrequency = lngItemsOnBoard * 300 + 20050;
+    placeSound3D(item.objSound, x, y);
+    item.objSound->play(true);
+    item.blnActive = true;
+
+    pickUpItems(true);
+    pickUpItems(false);
+    updateItemPitches();
+}
+
+int16_t frmMain::firstFreeItemSlot() {
+    for (int16_t slot = 1; slot <= 40; ++slot)
+        if (!arrBoardItems[slot].blnActive) return slot;
+    return 0;
+}
+
+// The walk stops at the first slot that never held a sound or lost it to a pick-up,
+// so objects lying in later slots are not seen; the player, coins and bombs never are.
+bool frmMain::isSquareTaken(int16_t x, int16_t y) {
+    for (int16_t slot = 1; slot < 40; ++slot) {
+        const BoardItem& item = arrBoardItems[slot];
+        if (!item.objSound) return false;
+        if (item.blnActive && item.intX == x && item.intY == y) return true;
+    }
+    return false;
+}
+
+// Takes everything lying on the player's square, or every item (never a piece) on the
+// robot's. The kind is drawn only now, at the moment of taking.
+void frmMain::pickUpItems(bool byPlayer) {
+    int16_t x = intPlayerX, y = intPlayerY;
+    if (!byPlayer) {
+        const Mover& robot = arrMovers[1];
+        if (!robot.blnActive) return;   // no robot on the field (a bonus round)
+        x = robot.intX;
+        y = robot.intY;
+    }
+    for (int16_t slot = 1; slot <= 40; ++slot) {
+        BoardItem& item = arrBoardItems[slot];
+        if (!item.blnActive || item.intX != x || item.intY != y) continue;
+        if (!byPlayer && item.intKind == kPieceKind) continue;
+        item.blnActive = false;
+        if (item.objSound) item.objSound->stop();
+        item.objSound.reset();
+        if (item.intKind != kPieceKind) item.intKind = drawItemKind(item.blnGood);
+        applyItem(byPlayer, item.blnGood, item.intKind, item.intPieceNumber);
+    }
+}
+
+// Never armor while armor is held; a nasty item's level drop is halved in chance and
+// never happens on level 1, where it turns into "nothing".
+int16_t frmMain::drawItemKind(bool good) {
+    int16_t kind;
+    bool retry;
+    do {
+        retry = false;
+        kind = static_cast<int16_t>(randomBetween(1, 6));
+        if (good && kind == 5 && blnArmor) retry = true;
+        int32_t r = randomBetween(1, 2);
+        if (!good && kind == 5 && r == 1) retry = true;
+        if (!good && kind == 5 && lngLevel == 1 && !retry) kind = 6;
+    } while (retry);
+    return kind;
+}
+
+void frmMain::applyItem(bool byPlayer, bool good, int16_t kind, int16_t pieceNumber) {
+    --lngItemsOnBoard;
+    if (kind == kPieceKind) --lngPiecesOnBoard;
+
+    if (byPlayer) {
+        playOnce(objGoodGetSound);
+        if (!good) {
+            ++lngBadItemsDisarmed;
+            return;
+        }
+        if (kind != kPieceKind) {
+            ++lngGoodItemsCollected;
+            ++lngGoodItemsThisLevel;
+        }
+        addScore(10000);
+        playOnce(arrGoodEffects[kind].objAnnounce);
+        std::string text;
+        switch (kind) {
+            case 1:
+                startPlayerSpeedup();
+                text = "a speedup";
+                break;
+            case 2:
+                lngHealth += 30;
+                text = "a health increase of " + std::to_string(30);
+                break;
+            case 3: {
+                int32_t points = randomBetween(5, 10) * 1000;
+                addScore(points);
+                text = "a bonus of " + std::to_string(points) + " points";
+                break;
+            }
+            case 4:
+                startInvisibility();
+                text = "an invisibility mechanism";
+                break;
+            case 5:
+                blnArmor = true;
+                text = "armor";
+                break;
+            case 6:
+                spawnCoins();
+                text = "a coin spawn";
+                break;
+            case kPieceKind:
+                takePiece(pieceNumber);
+                return;
+        }
+        addToLevelLog("You collected a good item and obtained " + text);
+        return;
+    }
+
+    playOnce(objBadGetSound);
+    if (good) {
+        ++lngGoodItemsStolen;
+        return;
+    }
+    ++lngBadItemsTriggered;
+    playOnce(arrBadEffects[kind].objAnnounce);
+    std::string text;
+    switch (kind) {
+        case 1:
+            startRobotSpeedup();
+            text = "obtained a speedup";
+            break;
+        case 2:
+            createHazard();
+            text = "created a hazard zone";
+            break;
+        case 3:
+            stealTime();
+            text = "stole your time";
+            break;
+        case 4: {
+            int32_t count = 0;
+            if (lngDifficulty == 1) count = randomBetween(15, 20);
+            else if (lngDifficulty == 2) count = randomBetween(20, 25);
+            else if (lngDifficulty == 3) count = randomBetween(25, 30);
+            scatterBombs(count, false);
+            text = "scattered an array of ticking bombs";
+            break;
+        }
+        case 5:
+            text = "dropped you down a level";
+            break;
+        default:
+            text = "did absolutely nothing";
+            break;
+    }
+    addToLevelLog("The robot picked up a nasty item and it " + text);
+    if (kind == 5) dropLevel();
+}
+
+// Called for every coin the player takes outside a bonus round: enough coins within the
+// window bring a good item (two with the code) and 5000 points.
+void frmMain::recordCoinForStreak() {
+    int64_t now = tick();
+    if (intStreakNext == 1) {
+        arrStreakTimes[1] = now;
+        intStreakNext = 2;
+        return;
+    }
+    int16_t i = 1;
+    while (i <= intStreakNext - 1) {
+        if (now - arrStreakTimes[i] > streakWindow()) {
+            for (int16_t k = i; k < intStreakNext - 1; ++k) arrStreakTimes[k] = arrStreakTimes[k + 1];
+            --intStreakNext;
+        } else {
+            ++i;
+        }
+    }
+    arrStreakTimes[intStreakNext] = now;
+    ++intStreakNext;
+    if (intStreakNext > coinsForStreak()) {
+        intStreakNext = 1;
+        createItem(true);
+        if (cheatOn(cheatTwoGoodItems)) createItem(true);
+        addScore(5000);
+    }
+}
+
+int32_t frmMain::streakWindow() {
+    switch (lngDifficulty) {
+        case 1: return 5000;
+        case 2: return 4600;
+        case 3: return 4300;
+        default: return 0;
+    }
+}
+
+int16_t frmMain::coinsForStreak() {
+    if (lngLevel <= 8) return 3;
+    if (lngLevel <= 18) return 4;
+    return 5;
+}
+
+// The wait shortens as the level produces more nasty items; the code halves it.
+int32_t frmMain::badItemWait() {
+    if (lngDifficulty < 1 || lngDifficulty > 3) return 0;
+    const WaitRange& range = kBadItemWaits[std::min<int32_t>(lngBadItemsThisLevel, 9)][lngDifficulty - 1];
+    int32_t wait = randomBetween(range.low, range.high);
+    if (cheatOn(cheatNastyItems)) wait = static_cast<int32_t>(std::lrint(wait / 2.0));
+    return wait;
+}
+
+void frmMain::scheduleNextBadItem() {
+    sngNextBadItemTime = static_cast<double>(tick()) + badItemWait();
+}
+
+// Once per pass. The clock is not moved by a pause, so an item may follow one at once.
+void frmMain::badItemTimer() {
+    if (sngNextBadItemTime > static_cast<double>(tick())) return;
+    createItem(false);
+    ++lngBadItemsThisLevel;
+    scheduleNextBadItem();
+}
+
+// Adds 3 to 7 coins to the level; only the coins that found a free slot are owed.
+void frmMain::spawnCoins() {
+    auto activeCoins = [this] {
+        return std::count_if(arrCoins.begin() + 1, arrCoins.end(),
+                             [](const CoinSlot& coin) { return coin.blnActive; });
+    };
+    auto before = activeCoins();
+    placeCoins(static_cast<int16_t>(randomBetween(3, 7)));
+    intCoinsNeeded = static_cast<int16_t>(intCoinsNeeded + (activeCoins() - before));
+    checkCoinPickup();
+    updateCoinPitches();
+    if (!blnNearestCoins) startCoinLoops();
+}
+
+// The level seems 30 s older to the time bonus, and the next nasty item is due at once.
+void frmMain::stealTime() {
+    sngLevelStart -= 30000;
+    sngNextBadItemTime = 0;
+}
+
+void frmMain::dropLevel() {
+    ++intLevelsDropped;
+    if (lngLevel <= 1) return;
+    for (int16_t i = 1; i <= 50; ++i) {
+        CoinSlot& coin = arrCoins[i];
+        if (coin.objBuffer) {
+            coin.objBuffer->stop();
+            coin.objBuffer->setCurrentPosition(0);
+        }
+        coin.blnActive = false;
+    }
+    changeLevel(false, false);
+}
