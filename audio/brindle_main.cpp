@@ -1,2 +1,39 @@
-// placeholder until this program is written
-int main() { return 0; }
+// brindle: turns a recording into its scrambled ".brindle" form and back. Only the
+// bytes of the data chunk change; the same run undoes itself.
+#include "audio/wavefile.h"
+#include "platform/platform.h"
+
+#include <cstdio>
+#include <span>
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr,
+                     "usage: brindle <in> <out>\n"
+                     "Scrambles the samples of a WAVE file into a .brindle file, or a .brindle\n"
+                     "file back into a WAVE file.\n");
+        return 2;
+    }
+    const std::string in = argv[1];
+    const std::string out = argv[2];
+
+    std::vector<uint8_t> file;
+    if (!readWholeFile(in, file)) {
+        std::fprintf(stderr, "brindle: %s: cannot be read\n", in.c_str());
+        return 1;
+    }
+    WaveHeader header;
+    if (const WaveError error = parseWaveHeader(file, header); error != WaveError::None) {
+        std::fprintf(stderr, "brindle: %s: %s\n", in.c_str(), waveErrorText(error));
+        return 1;
+    }
+    scrambleBytes(std::span(file).subspan(header.dataOffset, header.dataLength));
+    const std::string_view contents(reinterpret_cast<const char*>(file.data()), file.size());
+    if (!plat::writeFileAtomic(out, contents)) {
+        std::fprintf(stderr, "brindle: %s: cannot be written\n", out.c_str());
+        return 1;
+    }
+    return 0;
+}
