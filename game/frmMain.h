@@ -218,12 +218,13 @@ public:
     bool blnHeldNeutralize = false, blnHeldCollect = false, blnHeldWallFusion = false;
     bool blnHeldOilSlick = false, blnHeldCoinMode = false, blnHeldScoreInfo = false;
     bool blnHeldEscape = false, blnHeldPause = false, blnHeldPosition = false, blnHeldInventory = false;
-    double sngScoreInfoTick = 0;         // tick of the last score-and-level request
+    double sngScoreInfoTick = -1e9;      // tick of the last score-and-level request
     bool blnPauseRearmed = false;        // the joystick's pause was released since the last toggle
     bool blnResume = false;              // leave the pause loop
     bool blnPauseKeyHeld = false;        // P went down to pause (or resume) and is not yet released
     int64_t lngResumeTick = 0;           // tick when the last pause ended
     void inputStep();
+    void sayScoreAndLevel();             // the score key: the score, then the level
     void onKeyDown(int virtualKey, int shift) override;
     void onKeyUp(int virtualKey, int shift) override;
     void onJoystickChanged() override;
@@ -288,7 +289,7 @@ public:
     void placeListener();
     void placeCoin(int16_t i);
     void pingCoin(int16_t i);
-    void placeCoins(int16_t count);
+    int16_t placeCoins(int16_t count);   // returns how many found a free slot (the table holds 50)
     bool coinAt(int16_t x, int16_t y);
     int16_t firstFreeCoin();             // 0 when all 50 are active
     bool isCoinOutOfRange(int16_t i);
@@ -335,6 +336,10 @@ public:
     bool moveMenuSelection(int16_t& selection, int16_t lastItem);
     // After a breakable item: turns the key that cut it short into a menu flag; true when it did.
     bool takeKeyAhead(int16_t selection, int16_t lastItem, bool withEnter);
+    // The engine's loop from selection over items 1..lastItem: speaks each new selection,
+    // Escape chooses the last item; returns the selection once chosen(selection) is true.
+    int16_t runMenu(int16_t selection, int16_t lastItem, const std::function<void(int16_t)>& speak,
+                    const std::function<bool(int16_t)>& chosen);
     void mainMenu();                     // never returns: quit ends the program
     void confirmExit();                  // Escape during play
 
@@ -363,6 +368,11 @@ public:
     void writeOptions();
     void readSpeakerSetting();
     void writeSpeakerSetting(bool correct);  // "y" when the speakers are the right way round
+    // The sequential text form shared by the settings and top-ten files: values split at
+    // commas and line ends; "#TRUE#"/"#FALSE#" and decimal numbers (false when malformed).
+    static std::vector<std::string> splitSequentialValues(std::string_view text);
+    static bool parseSequentialBoolean(std::string_view value, bool& result);
+    static bool parseSequentialNumber(std::string_view value, int32_t& result);
 
     // =====================================================================
     // --- game/robot.cpp: the robot and the mover table ---

@@ -1,8 +1,178 @@
 // The spoken menu engine, the main menu and the exit confirmation.
 #include "game/frmMain.h"
 
-void frmMain::clearMenuKeys() {}
-bool frmMain::moveMenuSelection(int16_t& selection, int16_t lastItem) { return false; }
-bool frmMain::takeKeyAhead(int16_t selection, int16_t lastItem, bool withEnter) { return false; }
-void frmMain::mainMenu() {}
-void frmMain::confirmExit() {}
+#include "platform/keycodes.h"
+
+#include <array>
+
+namespace {
+
+// sound names
+const std::array<const char*, 8> kMainMenuItems = {
+    "startGame", "options", "viewLocalTop10", "viewRemoteTop10",
+    "sendScore", "learnSounds", "testSpeakers", "quit",
+};
+
+}  // namespace
+
+// The Yes and No flags are left alone: the dialogues that read them clear them.
+void frmMain::clearMenuKeys() {
+    blnMenuDown = false;
+    blnMenuMoved = false;
+    blnMenuUp = false;
+    blnMenuHome = false;
+    blnMenuEnd = false;
+    blnMenuSelect = false;
+    blnMenuEscape = false;
+}
+
+// No wrap-around: Up on the first item and Down on the last do nothing and say nothing.
+bool frmMain::moveMenuSelection(int16_t& selection, int16_t lastItem) {
+    const int16_t before = selection;
+    if (blnMenuDown) {
+        blnMenuDown = false;
+        if (selection < lastItem) ++selection;
+    }
+    if (blnMenuUp) {
+        blnMenuUp = false;
+        if (selection > 1) --selection;
+    }
+    if (blnMenuHome) {
+        blnMenuHome = false;
+        if (selection > 1) selection = 1;
+    }
+    if (blnMenuEnd) {
+        blnMenuEnd = false;
+        if (selection < lastItem) selection = lastItem;
+    }
+    if (selection == before) return false;
+    blnMenuMoved = true;
+    return true;
+}
+
+// A key that cut a breakable item short acts as if pressed in the menu, when it is a
+// move possible from here (or Enter, where the menu takes it); any other key is spent.
+bool frmMain::takeKeyAhead(int16_t selection, int16_t lastItem, bool withEnter) {
+    if (!blnKeyWaiting) return false;
+    blnKeyWaiting = false;
+    switch (lngKeyWaiting) {
+    case plat::VK_UP:
+        if (selection > 1) return blnMenuUp = true;
+        break;
+    case plat::VK_HOME:
+        if (selection > 1) return blnMenuHome = true;
+        break;
+    case plat::VK_DOWN:
+        if (selection < lastItem) return blnMenuDown = true;
+        break;
+    case plat::VK_END:
+        if (selection < lastItem) return blnMenuEnd = true;
+        break;
+    case plat::VK_RETURN:
+        if (withEnter) return blnMenuSelect = true;
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+int16_t frmMain::runMenu(int16_t selection, int16_t lastItem, const std::function<void(int16_t)>& speak,
+                         const std::function<bool(int16_t)>& chosen) {
+    for (;;) {
+        moveMenuSelection(selection, lastItem);
+        if (blnMenuMoved) {
+            blnMenuMoved = false;
+            speak(selection);
+        }
+        if (blnMenuEscape) {
+            blnMenuEscape = false;
+            selection = lastItem;
+            blnMenuSelect = true;
+        }
+        if (blnMenuSelect) {
+            blnMenuSelect = false;
+            if (chosen(selection)) return selection;
+        }
+        doEvents();
+    }
+}
+
+// Entered at the end of start-up; a finished game unwinds back here and the menu
+// starts afresh with its music. Leaves only by ending the program.
+void frmMain::mainMenu() {
+    for (;;) {
+        loadSound("menuBackground", objMusicBuffer);
+        setMusic(true);
+        bool gamePlayed = false;
+        while (!gamePlayed) {
+            strMode = "menu";
+            clearMenuKeys();
+            resetCheats();
+            playBreakable("arrows", 0);
+            strMode = "menu";
+            playSound("startGame");
+            const int16_t choice = runMenu(
+                1, 8, [this](int16_t item) { playSound(kMainMenuItems[item - 1]); },
+                [](int16_t) { return true; });
+            switch (choice) {
+            case 1:
+                if (!difficultyMenu()) {
+                    gamePlayed = true;
+                    try {
+                        startGame();
+                    } catch (const GameEnded&) {
+                        // game over has run its sequence; the menu starts again
+                    }
+                }
+                break;
+            case 2:
+                optionsMenu();
+                break;
+            case 3:
+            case 4:
+                if (!difficultyMenu()) scoresMenu(choice == 4);
+                break;
+            case 5:
+                sendScoreMenu(false);
+                break;
+            case 6:
+                learnSoundsMenu();
+                break;
+            case 7:
+                speakerTest();
+                break;
+            default:
+                if (objMusicBuffer) objMusicBuffer->stop();
+                playBreakable("thanks", 2);
+                throw ProgramExit{};
+            }
+        }
+    }
+}
+
+// Escape during play: Enter ends the game, any other key but Escape goes on with it,
+// and no game time passes while the question is asked.
+void frmMain::confirmExit() {
+    const std::string previousMode = strMode;
+    const int64_t asked = tick();
+    strMode = "play breakable sound";
+    blnSpaceWaiting = false;
+    stopObjectSounds();
+    playSound("confirmExit");
+    blnKeyWaiting = false;
+    for (;;) {
+        doEvents();
+        if (!blnKeyWaiting) continue;
+        if (lngKeyWaiting != plat::VK_ESCAPE) break;
+        blnKeyWaiting = false;
+    }
+    objSayBuffer->stop();
+    if (lngKeyWaiting == plat::VK_RETURN && !blnSpaceWaiting) {
+        lngHealth = -1;
+        loseHealth("escape", 0);
+        return;
+    }
+    strMode = previousMode;
+    restoreObjectSounds(static_cast<double>(tick() - asked));
+}

@@ -1,11 +1,145 @@
 // The option menus: difficulty, options, sound learning and the speaker test.
 #include "game/frmMain.h"
 
-bool frmMain::difficultyMenu() { return true; }
-void frmMain::optionsMenu() {}
-void frmMain::learnSoundsMenu() {}
-void frmMain::speakerTest() {}
-void frmMain::buildLearnSounds() {}
-void frmMain::addLearnSound(const std::string& description, const std::string& sample) {}
-bool frmMain::toggleOption(int16_t option) { return false; }
-void frmMain::sayOnOff(bool value) {}
+#include <array>
+#include <utility>
+
+namespace {
+
+// sound names
+const std::array<const char*, 4> kDifficultyItems = {"dif1", "dif2", "dif3", "returnToMenu"};
+
+// sound names
+const std::array<const char*, 4> kOptionItems = {"backgroundMusic", "allCoins", "autoPost", "autoStats"};
+
+// What each sound of the game means: the description spoken, then the sound itself.
+// sound names
+const std::array<std::pair<const char*, const char*>, 13> kLearnSounds = {{
+    {"sayCoin", "coin"},
+    {"sayCoinGrab", "getCoin"},
+    {"sayRobot", "enemy"},
+    {"sayRocket", "rocket"},
+    {"sayShoot", "shoot"},
+    {"sayHazard", "hazardLoop"},
+    {"sayGoodItem", "goodItem"},
+    {"sayBadItem", "badItem"},
+    {"sayUserGrab", "goodGet"},
+    {"sayRobotGrab", "badGet"},
+    {"sayFusionMenu", "fusion"},
+    {"sayEnemyScreams", "enemyScream"},
+    {"sayEnemyDies", "enemyDie"},
+}};
+
+}  // namespace
+
+// Before a game or a top ten; sets lngDifficulty unless the player goes back.
+bool frmMain::difficultyMenu() {
+    clearMenuKeys();
+    playBreakable("difficultyArrows", 0);
+    strMode = "menu";
+    playSound("dif1");
+    const int16_t choice = runMenu(
+        1, 4, [this](int16_t item) { playSound(kDifficultyItems[item - 1]); }, [](int16_t) { return true; });
+    if (choice == 4) return true;
+    lngDifficulty = choice;
+    return false;
+}
+
+void frmMain::optionsMenu() {
+    clearMenuKeys();
+    playBreakable("optionsArrows", 0);
+    strMode = "menu";
+    // The first pass moves from nothing to the first option, which speaks it.
+    blnMenuDown = true;
+    const bool* const values[] = {&blnBackgroundMusic, &blnAllCoins, &blnAutoPost, &blnAutoStats};
+    runMenu(
+        0, 5,
+        [&](int16_t item) {
+            if (item == 5) {
+                playSound("returnToMenu");
+                return;
+            }
+            playBreakable(kOptionItems[item - 1], 0);
+            strMode = "menu";
+            // A key pressed during the name skips its state.
+            if (!takeKeyAhead(item, 5, true)) sayOnOff(*values[item - 1]);
+        },
+        [this](int16_t item) {
+            if (item == 5) return true;
+            toggleOption(item);
+            return false;
+        });
+    objSayBuffer->stop();
+    writeOptions();
+    if (blnBackgroundMusic && !blnGameMusicLoaded) loadGameMusic();
+}
+
+void frmMain::learnSoundsMenu() {
+    clearMenuKeys();
+    playBreakable("soundArrows", 0);
+    strMode = "menu";
+    blnMenuDown = true;
+    const int16_t last = static_cast<int16_t>(intLearnCount + 1);
+    runMenu(
+        0, last,
+        [&](int16_t item) {
+            if (item == last) {
+                playSound("returnToMenu");
+                return;
+            }
+            playBreakable(arrLearnDescription[item], 0);
+            strMode = "menu";
+            if (!takeKeyAhead(item, last, false)) playSound(arrLearnSound[item]);
+        },
+        [last](int16_t item) { return item == last; });
+}
+
+// Left, then right, each at a fixed pan; Y or N during the samples answers at once.
+void frmMain::speakerTest() {
+    blnMenuYes = false;
+    blnMenuNo = false;
+    const std::pair<const char*, int32_t> samples[] = {{"leftSpeaker", -10000}, {"rightSpeaker", 10000}};
+    for (const auto& [name, pan] : samples) {
+        if (blnMenuYes || blnMenuNo) break;
+        loadSound(name, objSayBuffer);
+        objSayBuffer->setPan(pan);
+        objSayBuffer->play(false);
+        while (objSayBuffer->isPlaying() && !blnMenuYes && !blnMenuNo) doEvents();
+    }
+    playSound("askCorrectSpeakers");
+    while (!blnMenuYes && !blnMenuNo) doEvents();
+    writeSpeakerSetting(blnMenuYes);
+    playBreakable("speakerSettingSaved", 0);
+}
+
+void frmMain::buildLearnSounds() {
+    intLearnCount = 0;
+    for (const auto& [description, sample] : kLearnSounds) addLearnSound(description, sample);
+}
+
+// The table holds 40 entries; one more is not taken.
+void frmMain::addLearnSound(const std::string& description, const std::string& sample) {
+    if (intLearnCount >= 40) return;
+    ++intLearnCount;
+    arrLearnDescription[intLearnCount] = description;
+    arrLearnSound[intLearnCount] = sample;
+}
+
+// The option becomes its opposite and its new state is spoken; music starts or stops at once.
+bool frmMain::toggleOption(int16_t option) {
+    bool* const values[] = {&blnBackgroundMusic, &blnAllCoins, &blnAutoPost, &blnAutoStats};
+    if (option < 1 || option > 4) return false;
+    bool& value = *values[option - 1];
+    value = !value;
+    sayOnOff(value);
+    if (option == 1) setMusic(value);
+    return value;
+}
+
+void frmMain::sayOnOff(bool value) {
+    if (value) {
+        playSound("on");
+    } else {
+        playSound("off");
+    }
+}

@@ -1,7 +1,107 @@
-// The settings files: "options.dat" and "speaker setting.dat".
+// The settings files: "options.dat" and "speaker setting.dat", in the sequential text form.
 #include "game/frmMain.h"
 
-void frmMain::readOptions() {}
-void frmMain::writeOptions() {}
-void frmMain::readSpeakerSetting() {}
-void frmMain::writeSpeakerSetting(bool correct) {}
+#include "audio/wavefile.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace {
+
+const char* const kOptionsFile = "options.dat";
+const char* const kSpeakerFile = "speaker setting.dat";
+
+std::string booleanText(bool value) { return value ? "#TRUE#" : "#FALSE#"; }
+
+}  // namespace
+
+// Values up to the next comma or line end, leading spaces skipped; an empty last line
+// gives no value.
+std::vector<std::string> frmMain::splitSequentialValues(std::string_view text) {
+    std::vector<std::string> values;
+    size_t at = 0;
+    while (at < text.size()) {
+        while (at < text.size() && text[at] == ' ') ++at;
+        size_t end = at;
+        while (end < text.size() && text[end] != ',' && text[end] != '\r' && text[end] != '\n') ++end;
+        values.emplace_back(text.substr(at, end - at));
+        while (!values.back().empty() && values.back().back() == ' ') values.back().pop_back();
+        at = end;
+        if (at < text.size() && text[at] == ',') {
+            ++at;
+            if (at == text.size()) values.emplace_back();
+        } else {
+            // A line end: CR LF, a lone LF or a lone CR.
+            if (at < text.size() && text[at] == '\r') ++at;
+            if (at < text.size() && text[at] == '\n') ++at;
+        }
+    }
+    return values;
+}
+
+bool frmMain::parseSequentialBoolean(std::string_view value, bool& result) {
+    if (value != "#TRUE#" && value != "#FALSE#") return false;
+    result = value == "#TRUE#";
+    return true;
+}
+
+bool frmMain::parseSequentialNumber(std::string_view value, int32_t& result) {
+    const char* last = value.data() + value.size();
+    const auto [end, error] = std::from_chars(value.data(), last, result);
+    return !value.empty() && error == std::errc() && end == last;
+}
+
+// A missing file gives the defaults; so does a damaged one (too few values, or a value
+// of the wrong kind), rather than half-read options.
+void frmMain::readOptions() {
+    blnBackgroundMusic = true;
+    blnAllCoins = false;
+    blnAutoPost = false;
+    blnAutoStats = false;
+    blnUseJoystick = true;
+    lngSavedVolume = 0;
+
+    std::vector<uint8_t> bytes;
+    const std::string path = plat::joinPath(platform.programFolder(), kOptionsFile);
+    if (!fileExists(path) || !readWholeFile(path, bytes)) return;
+    const std::vector<std::string> values =
+        splitSequentialValues(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    if (values.size() < 6) return;
+    bool flags[5] = {};
+    int32_t volume = 0;
+    for (int k = 0; k < 5; ++k) {
+        if (!parseSequentialBoolean(values[k], flags[k])) return;
+    }
+    if (!parseSequentialNumber(values[5], volume)) return;
+    blnBackgroundMusic = flags[0];
+    blnAllCoins = flags[1];
+    blnAutoPost = flags[2];
+    blnAutoStats = flags[3];
+    blnUseJoystick = flags[4];
+    lngSavedVolume = std::clamp(volume, -3000, 0);
+}
+
+// Line 6 is the working volume, so a volume set during play is kept.
+void frmMain::writeOptions() {
+    std::string text;
+    for (bool flag : {blnBackgroundMusic, blnAllCoins, blnAutoPost, blnAutoStats, blnUseJoystick}) {
+        text += booleanText(flag) + "\r\n";
+    }
+    text += std::to_string(lngMusicVolume) + "\r\n";
+    plat::writeFileAtomic(plat::joinPath(platform.programFolder(), kOptionsFile), text);
+}
+
+// Only exactly "n" reverses the speakers; a missing or empty file leaves them as they are made.
+void frmMain::readSpeakerSetting() {
+    blnSwapSpeakers = false;
+    std::vector<uint8_t> bytes;
+    const std::string path = plat::joinPath(platform.programFolder(), kSpeakerFile);
+    if (!fileExists(path) || !readWholeFile(path, bytes)) return;
+    const std::vector<std::string> values =
+        splitSequentialValues(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    blnSwapSpeakers = !values.empty() && values[0] == "n";
+}
+
+void frmMain::writeSpeakerSetting(bool correct) {
+    plat::writeFileAtomic(plat::joinPath(platform.programFolder(), kSpeakerFile), correct ? "y\r\n" : "n\r\n");
+}
