@@ -19,7 +19,7 @@ struct FakeShared {
     int64_t now = 0;
     std::deque<SoundEvent> log;
     bool logging = true;
-    size_t logLimit = std::numeric_limits<size_t>::max();
+    size_t logLimit = FakePlatform::kDefaultLogLimit;
     size_t dropped = 0;
     int nextId = 1;
     std::unordered_map<int, FakeSoundBuffer*> live;
@@ -368,6 +368,12 @@ void FakePlatform::checkEnd() {
 int64_t FakePlatform::nowMs() { return m_shared->now; }
 
 void FakePlatform::advance(int64_t ms) { m_shared->now += ms; }
+
+void FakePlatform::runFor(int64_t ms) {
+    if (m_stepMs <= 0) throw std::logic_error("runFor needs a clock that moves");
+    const int64_t until = m_shared->now + ms;
+    while (m_shared->now < until) doEvents();
+}
 
 void FakePlatform::setDateTime(const DateTime& when) {
     m_dateBase = when;

@@ -161,6 +161,8 @@ public:
     // The calendar time at the current virtual time; it then runs with the clock.
     void setDateTime(const DateTime& when);
     int64_t yieldCount() const { return m_yields; }
+    // Yields until the clock has moved on by ms (EndOfRun passes through).
+    void runFor(int64_t ms);
 
     // ---- the script, delivered by the yield once the clock reaches atMs
     void keyDown(int64_t atMs, std::string_view keyName);
@@ -204,7 +206,9 @@ public:
     bool playingNow(std::string_view name) const;   // some live buffer of that name plays
     std::vector<FakeSoundBuffer*> liveBuffers(std::string_view name) const;
     void setLogging(bool on);
-    // Keeps at most `events` entries, dropping the oldest; droppedEvents() counts them.
+    // Keeps at most `events` entries (kDefaultLogLimit unless set), dropping the oldest;
+    // droppedEvents() counts them. Long runs should turn logging off or lower the limit.
+    static constexpr size_t kDefaultLogLimit = 250'000;
     void setLogLimit(size_t events);
     size_t droppedEvents() const;
     std::tuple<float, float, float> listenerPosition() const;
