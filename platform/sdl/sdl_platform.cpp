@@ -1,1 +1,234 @@
-// placeholder until this backend is written
+// The real machine: an SDL2 window with its keyboard, joystick, clipboard and message
+// boxes; the clock; and the sound, file, settings and HTTP pieces put together.
+#include "platform/real.h"
+
+#include "platform/keycodes.h"
+#include "platform/sdl/sdl_input.h"
+#include "platform/sdl/sdl_joystick.h"
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <optional>
+
+namespace plat {
+namespace {
+
+int shiftMask(Uint16 modifiers) {
+    int mask = 0;
+    if (modifiers & KMOD_SHIFT) mask |= ShiftKey;
+    if (modifiers & KMOD_CTRL) mask |= CtrlKey;
+    if (modifiers & KMOD_ALT) mask |= AltKey;
+    return mask;
+}
+
+class SdlPlatform final : public Platform {
+public:
+    explicit SdlPlatform(const RealOptions& options)
+        : m_options(options), m_start(std::chrono::steady_clock::now()) {
+        // Ctrl+C and SIGTERM keep ending the program as they do for any other.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        m_events = SDL_InitSubSystem(SDL_INIT_EVENTS) == 0;
+        m_video = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        m_joysticks = std::make_unique<SdlJoystickSystem>();
+    }
+
+    ~SdlPlatform() override {
+        closeWindow();
+        m_sound.reset();
+        m_joysticks.reset();
+        if (m_video) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (m_events) SDL_QuitSubSystem(SDL_INIT_EVENTS);
+    }
+
+    bool openWindow(std::string_view caption) override {
+        if (!m_video) return false;
+        const std::string title(caption);
+        if (m_window) {
+            SDL_SetWindowTitle(m_window, title.c_str());
+            return true;
+        }
+        m_window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 480, 320,
+                                    SDL_WINDOW_SHOWN);
+        if (!m_window) return false;
+        m_windowId = SDL_GetWindowID(m_window);
+        // Keys are read as keys: no text composition may swallow them.
+        SDL_StopTextInput();
+        // Take the keyboard at once, also on an X server without a window manager.
+        SDL_RaiseWindow(m_window);
+        SDL_SetWindowInputFocus(m_window);
+        m_keyboard.setFocus((SDL_GetWindowFlags(m_window) & SDL_WINDOW_INPUT_FOCUS) != 0);
+        return true;
+    }
+
+    void closeWindow() override {
+        if (!m_window) return;
+        SDL_DestroyWindow(m_window);
+        m_window = nullptr;
+        m_windowId = 0;
+        m_keyboard.setFocus(false);
+    }
+
+    void setEventSink(WindowEvents* sink) override { m_sink = sink; }
+
+    void doEvents() override {
+        if (!m_events) return;
+        SDL_Event event;
+        bool got = SDL_PollEvent(&event) != 0;
+        if (!got) got = SDL_WaitEventTimeout(&event, 1) != 0;
+        bool joystickChanged = false;
+        while (got) {
+            if (m_joysticks->isChange(event)) joystickChanged = true;
+            else handle(event);
+            got = SDL_PollEvent(&event) != 0;
+        }
+        if (joystickChanged && m_sink) m_sink->onJoystickChanged();
+    }
+
+    int64_t nowMs() override {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_start)
+            .count();
+    }
+
+    DateTime currentDateTime() override {
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec};
+    }
+
+    SoundDevice* sound() override {
+        if (!m_soundTried) {
+            m_soundTried = true;
+            m_sound = openOpenALSound(m_options.sound);
+        }
+        return m_sound.get();
+    }
+
+    void playFatalSound(const std::string& path) override { playWaveFileSync(path); }
+
+    Keyboard* keyboard() override { return &m_keyboard; }
+    int joystickCount() override { return m_joysticks->count(); }
+    std::unique_ptr<Joystick> openJoystick(int index) override { return m_joysticks->open(index); }
+
+    MessageResult messageBox(std::string_view text, std::string_view title, MessageIcon icon,
+                             MessageButtons buttons) override {
+        const MessageResult fallback = buttons == MessageButtons::YesNo ? MessageResult::No : MessageResult::Ok;
+        const std::string message(text);
+        const std::string caption(title);
+        if (m_video) {
+            const SDL_MessageBoxButtonData ok{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT,
+                                              int(MessageResult::Ok), "OK"};
+            const SDL_MessageBoxButtonData yesNo[] = {
+                {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, int(MessageResult::Yes), "Yes"},
+                {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, int(MessageResult::No), "No"},
+            };
+            Uint32 flags = SDL_MESSAGEBOX_INFORMATION;
+            if (icon == MessageIcon::Critical) flags = SDL_MESSAGEBOX_ERROR;
+            SDL_MessageBoxData box{};
+            box.flags = flags;
+            box.window = m_window;
+            box.title = caption.c_str();
+            box.message = message.c_str();
+            box.numbuttons = buttons == MessageButtons::YesNo ? 2 : 1;
+            box.buttons = buttons == MessageButtons::YesNo ? yesNo : &ok;
+            int pressed = -1;
+            if (SDL_ShowMessageBox(&box, &pressed) == 0) {
+                if (pressed == int(MessageResult::Yes)) return MessageResult::Yes;
+                if (pressed == int(MessageResult::No)) return MessageResult::No;
+                if (pressed == int(MessageResult::Ok)) return MessageResult::Ok;
+                return fallback;   // closed without a button
+            }
+        }
+        // No display to show it on: the text goes to the terminal and the safe answer is taken.
+        std::fprintf(stderr, "%s: %s\n", caption.c_str(), message.c_str());
+        return fallback;
+    }
+
+    void setClipboardText(std::string_view text) override {
+        m_clipboard = std::string(text);
+        if (m_video) SDL_SetClipboardText(m_clipboard.c_str());
+    }
+
+    std::string clipboardText() override {
+        if (!m_video) return m_clipboard;
+        char* text = SDL_GetClipboardText();
+        std::string result = text ? text : "";
+        SDL_free(text);
+        return result;
+    }
+
+    std::string programFolder() override { return programFolderPath(); }
+    std::string systemFolder() override { return systemFolderPath(); }
+
+    std::string getSetting(std::string_view app, std::string_view section, std::string_view key,
+                           std::string_view fallback) override {
+        return IniSettings(settingsFolderPath()).get(app, section, key, fallback);
+    }
+    void saveSetting(std::string_view app, std::string_view section, std::string_view key,
+                     std::string_view value) override {
+        IniSettings(settingsFolderPath()).save(app, section, key, value);
+    }
+    void deleteSetting(std::string_view app, std::string_view section, std::string_view key) override {
+        IniSettings(settingsFolderPath()).remove(app, section, key);
+    }
+
+    HttpResponse httpGet(const std::string& url, HttpTimeouts timeouts) override { return curlGet(url, timeouts); }
+    bool isConnected() override { return networkIsUp(); }
+
+private:
+    void handle(const SDL_Event& event) {
+        switch (event.type) {
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: handleKey(event.key); break;
+        case SDL_WINDOWEVENT:
+            if (event.window.windowID != m_windowId) break;
+            if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) m_keyboard.setFocus(true);
+            else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) m_keyboard.setFocus(false);
+            else if (event.window.event == SDL_WINDOWEVENT_CLOSE && m_sink) m_sink->onCloseRequested();
+            break;
+        case SDL_QUIT:
+            if (m_window && m_sink) m_sink->onCloseRequested();
+            break;
+        default: break;
+        }
+    }
+
+    // The state table follows the key; the window's handlers get its virtual-key code,
+    // repeats included, as a Windows window would.
+    void handleKey(const SDL_KeyboardEvent& key) {
+        if (key.windowID != m_windowId) return;
+        const std::optional<KeyInfo> info = keyByScancode(static_cast<uint16_t>(key.keysym.scancode));
+        if (!info) return;
+        const bool down = key.type == SDL_KEYDOWN;
+        if (down && !key.repeat) m_keyboard.pressKey(info->dik);
+        if (!down) m_keyboard.releaseKey(info->dik);
+        if (!m_sink) return;
+        const int shift = shiftMask(key.keysym.mod);
+        if (down) m_sink->onKeyDown(info->vk, shift);
+        else m_sink->onKeyUp(info->vk, shift);
+    }
+
+    RealOptions m_options;
+    std::chrono::steady_clock::time_point m_start;
+    bool m_events = false;
+    bool m_video = false;
+    SDL_Window* m_window = nullptr;
+    Uint32 m_windowId = 0;
+    WindowEvents* m_sink = nullptr;
+    KeyStateKeyboard m_keyboard;
+    std::unique_ptr<SdlJoystickSystem> m_joysticks;
+    std::unique_ptr<OpenALSound> m_sound;
+    bool m_soundTried = false;
+    std::string m_clipboard;
+};
+
+}  // namespace
+
+std::unique_ptr<Platform> makeRealPlatform(const RealOptions& options) {
+    return std::make_unique<SdlPlatform>(options);
+}
+
+}  // namespace plat

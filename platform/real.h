@@ -1,0 +1,104 @@
+// The real machine behind platform.h: SDL2 for the window, keyboard, joystick,
+// clipboard and message boxes, OpenAL Soft for sound, libcurl for HTTP, and an INI
+// file for the settings store. Each piece can also be opened alone, so that a
+// program without an SDL window (the joystick tool, a benchmark) can use it.
+#pragma once
+
+#include "platform/platform.h"
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace plat {
+
+// ---------------------------------------------------------------- sound
+
+struct SoundOptions {
+    // Render into memory through OpenALSound::render() instead of playing on a device.
+    bool loopback = false;
+    int loopbackRate = 44100;   // samples per second of the loopback output
+    std::string deviceName;     // an OpenAL output device; empty for the default one
+    bool headphones = false;    // start with HRTF rendering
+};
+
+// OpenAL Soft's device as the program's sound device.
+class OpenALSound : public SoundDevice {
+public:
+    // Loopback devices only: mixes the next frames and returns them as interleaved
+    // stereo floats (left, right, left, ...). Empty on a device that plays by itself.
+    virtual std::vector<float> render(size_t frames) = 0;
+    virtual int outputRate() const = 0;        // samples per second of the output
+    virtual bool headphoneMode() const = 0;    // HRTF rendering is on
+};
+
+// The sound device; null when it cannot start.
+std::unique_ptr<OpenALSound> openOpenALSound(const SoundOptions& options = {});
+
+// Plays a wave file through SDL's audio output and returns when it has finished.
+// Returns at once when the file cannot be read or no audio output exists.
+void playWaveFileSync(const std::string& path);
+
+// ---------------------------------------------------------------- joystick
+
+// The attached game controllers, through SDL's joystick subsystem alone (no window).
+class JoystickSystem {
+public:
+    virtual ~JoystickSystem() = default;
+    virtual int count() = 0;                                  // attached controllers
+    virtual std::string name(int index) = 0;                  // as the driver names it
+    virtual std::unique_ptr<Joystick> open(int index) = 0;    // null on failure
+    // Reads pending joystick events; true when an acquired joystick changed since
+    // the last call. Programs without an SDL window call this from their own loop.
+    virtual bool pumpEvents() = 0;
+};
+
+// Null when SDL's joystick subsystem cannot start.
+std::unique_ptr<JoystickSystem> openJoystickSystem();
+
+// ---------------------------------------------------------------- files, settings, HTTP
+
+// The folder of the running executable.
+std::string executableFolder();
+// The program folder: CLATTERBOX_HOME when set, else the executable's folder.
+std::string programFolderPath();
+// "$XDG_DATA_HOME/clatterbox" (default "~/.local/share/clatterbox"), created on demand.
+std::string systemFolderPath();
+// "$XDG_CONFIG_HOME/clatterbox" (default "~/.config/clatterbox"), where the settings live.
+std::string settingsFolderPath();
+// Creates a folder and its parents; false when it cannot.
+bool makeFolders(const std::string& path);
+
+// The settings store: one INI file per application, "<app>.ini", in the folder given.
+// Any text round-trips as a value; a damaged file never fails, its bad lines are skipped.
+class IniSettings {
+public:
+    explicit IniSettings(std::string folder);
+    std::string get(std::string_view app, std::string_view section, std::string_view key,
+                    std::string_view fallback) const;
+    bool save(std::string_view app, std::string_view section, std::string_view key,
+              std::string_view value);
+    bool remove(std::string_view app, std::string_view section, std::string_view key);
+    std::string filePath(std::string_view app) const;   // where the application's file lives
+
+private:
+    std::string m_folder;
+};
+
+// One synchronous GET through libcurl.
+HttpResponse curlGet(const std::string& url, HttpTimeouts timeouts);
+
+// True when some network interface is up and running, loopback included: the score
+// server may run on this very machine. CLATTERBOX_OFFLINE=1 makes it false.
+bool networkIsUp();
+
+// ---------------------------------------------------------------- the whole machine
+
+struct RealOptions {
+    SoundOptions sound;
+};
+
+std::unique_ptr<Platform> makeRealPlatform(const RealOptions& options = {});
+
+}  // namespace plat

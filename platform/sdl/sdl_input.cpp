@@ -1,0 +1,58 @@
+// The keyboard state table and the joystick axis scaling.
+#include "platform/sdl/sdl_input.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace plat {
+
+void KeyStateKeyboard::pressKey(uint8_t dik) {
+    m_down[dik] = true;
+    m_tapped[dik] = true;
+}
+
+void KeyStateKeyboard::releaseKey(uint8_t dik) { m_down[dik] = false; }
+
+void KeyStateKeyboard::setFocus(bool focused) {
+    m_focused = focused;
+    if (focused) return;
+    m_down.fill(false);
+    m_tapped.fill(false);
+    m_acquired = false;
+}
+
+InputResult KeyStateKeyboard::acquire() {
+    if (!m_focused) return InputResult::Failed;
+    m_acquired = true;
+    return InputResult::Ok;
+}
+
+void KeyStateKeyboard::unacquire() { m_acquired = false; }
+
+InputResult KeyStateKeyboard::readState(std::array<uint8_t, 256>& state) {
+    if (!m_focused || !m_acquired) return InputResult::NotAcquired;
+    // A key that went down and up since the last read still reads as down this once.
+    for (size_t i = 0; i < state.size(); ++i) state[i] = (m_down[i] || m_tapped[i]) ? 0x80 : 0;
+    m_tapped.fill(false);
+    return InputResult::Ok;
+}
+
+int32_t scaleAxis(int32_t raw, const AxisProperties& properties, int32_t minimum, int32_t maximum) {
+    // Travel from the centre in ten-thousandths, reaching +-10000 at both ends.
+    raw = std::clamp(raw, -32768, 32767);
+    const double travel = raw >= 0 ? raw * 10000.0 / 32767.0 : raw * 10000.0 / 32768.0;
+    const double deadZone = std::clamp(properties.deadZone, 0, 10000);
+    const double saturation = std::clamp(properties.saturation, 0, 10000);
+    const double magnitude = std::abs(travel);
+    double scaled;
+    if (magnitude <= deadZone) scaled = 0.0;
+    else if (magnitude >= saturation) scaled = 10000.0;
+    else scaled = (magnitude - deadZone) / (saturation - deadZone) * 10000.0;
+    if (travel < 0) scaled = -scaled;
+    const double centre = (static_cast<double>(minimum) + maximum) / 2.0;
+    const double half = (static_cast<double>(maximum) - minimum) / 2.0;
+    return static_cast<int32_t>(std::lround(centre + scaled / 10000.0 * half));
+}
+
+}  // namespace plat
