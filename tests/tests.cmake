@@ -1,7 +1,4 @@
 # One test program per folder of tests; each folder names what it links.
-set(CB_TEST_ENV
-  "CLATTERBOX_SOURCE=${CMAKE_SOURCE_DIR}"
-  "CLATTERBOX_BIN=${CMAKE_BINARY_DIR}/bin")
 
 function(cb_test_folder folder)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp)
@@ -15,10 +12,13 @@ function(cb_test_folder folder)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   gtest_discover_tests(${target}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "${CB_TEST_ENV}" LABELS ${folder})
+    PROPERTIES
+      ENVIRONMENT "CLATTERBOX_SOURCE=${CMAKE_SOURCE_DIR}"
+      ENVIRONMENT_MODIFICATION "CLATTERBOX_BIN=set:${CMAKE_BINARY_DIR}/bin"
+      LABELS ${folder})
 endfunction()
 
-cb_test_folder(unit cbcore)                     # formats, codecs, tables
+cb_test_folder(unit cbcore cbfake)              # formats, codecs, tables, the fake itself
 cb_test_folder(game cbgame cbfake)              # scenarios on the fake backend
 cb_test_folder(real cbreal)                     # real sound, input, HTTP, settings
 cb_test_folder(scoreboard cbgame cbfake cbreal) # client against the real server
