@@ -1,0 +1,52 @@
+// What the score server answers: posted scores and statistics pieces are checked against
+// the game's shared values before anything is stored; top lists are read back.
+#pragma once
+
+#include "scoreboard/scorecodec.h"
+#include "server/scorestore.h"
+
+#include <map>
+#include <string>
+
+// The query of a request as the HTTP layer decoded it; a key may repeat.
+using QueryParams = std::multimap<std::string, std::string>;
+
+struct ServiceReply {
+    int status = 200;
+    std::string body;
+};
+
+class ScoreService {
+public:
+    ScoreService(ScoreStore& store, score::ScoreConfig config) : m_store(store), m_config(std::move(config)) {}
+
+    // "update_blah.php": a score, or with stats=y one piece of its statistics.
+    ServiceReply update(const QueryParams& query);
+    // "view_positional.php": the best InTop scores of a difficulty.
+    ServiceReply view(const QueryParams& query);
+    // "view_stats.php": the statistics stored with a transaction's score.
+    ServiceReply stats(const QueryParams& query);
+
+    // Longest values accepted, in bytes.
+    static constexpr size_t kMaxName = 64;
+    static constexpr size_t kMaxEmail = 128;
+    static constexpr size_t kMaxCountry = 64;
+    static constexpr size_t kMaxEncoded = 256;
+    static constexpr size_t kMaxStatsPiece = 1000;
+    static constexpr int kMaxStatsPieces = 50;
+    static constexpr int kMaxInTop = 500;
+
+private:
+    struct Claim {
+        int32_t score = 0;
+        int difficultyCode = 0;
+        std::string transID;
+    };
+    // Checks the game, transaction, difficulty, encoded score and verification; on
+    // success fills the claim, else the refusal.
+    bool checkClaim(const QueryParams& query, Claim& claim, ServiceReply& refusal) const;
+    bool checkGame(const QueryParams& query, ServiceReply& refusal) const;
+
+    ScoreStore& m_store;
+    score::ScoreConfig m_config;
+};

@@ -1,0 +1,50 @@
+// Test helper: a request URL's path and its decoded query keys.
+#pragma once
+
+#include <map>
+#include <string>
+
+namespace scoretest {
+
+struct ParsedUrl {
+    std::string path;                               // after the last "/" before "?"
+    std::multimap<std::string, std::string> query;  // percent-decoded
+    std::string get(const std::string& key) const {
+        const auto it = query.find(key);
+        return it == query.end() ? std::string("<absent>") : it->second;
+    }
+};
+
+inline std::string percentDecode(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+inline ParsedUrl parseUrl(const std::string& url) {
+    ParsedUrl parsed;
+    const size_t question = url.find('?');
+    const std::string path = url.substr(0, question);
+    parsed.path = path.substr(path.rfind('/') + 1);
+    if (question == std::string::npos) return parsed;
+    size_t from = question + 1;
+    while (from <= url.size()) {
+        size_t amp = url.find('&', from);
+        if (amp == std::string::npos) amp = url.size();
+        const std::string pair = url.substr(from, amp - from);
+        const size_t eq = pair.find('=');
+        parsed.query.emplace(percentDecode(pair.substr(0, eq)),
+                             eq == std::string::npos ? "" : percentDecode(pair.substr(eq + 1)));
+        from = amp + 1;
+    }
+    return parsed;
+}
+
+}  // namespace scoretest
