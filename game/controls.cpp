@@ -1,11 +1,247 @@
 // The input step, the window's key events and the pause.
 #include "game/frmMain.h"
 
-void frmMain::inputStep() {}
-void frmMain::onKeyDown(int virtualKey, int shift) {}
-void frmMain::onKeyUp(int virtualKey, int shift) {}
-void frmMain::onJoystickChanged() {}
-void frmMain::pauseGame(bool fromKeyboard) {}
-void frmMain::stopObjectSounds() {}
-void frmMain::restoreObjectSounds(double elapsed) {}
-void frmMain::setPauseMusic(bool on) {}
+#include "platform/keycodes.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace plat;
+
+namespace {
+
+// A once-per-press row: fires when held, in a fitting mode, with its latch clear, and
+// sets the latch; any pass with the key (and its joystick function) up clears it.
+bool firesOnce(bool held, bool modeFits, bool& latch) {
+    if (!held) {
+        latch = false;
+        return false;
+    }
+    if (!modeFits || latch) return false;
+    latch = true;
+    return true;
+}
+
+}  // namespace
+
+// Every game key, in a fixed order; several may act in one pass. Run by the game
+// loop, the bonus rounds and the pause loop.
+void frmMain::inputStep() {
+    if (!readInputDevices()) return;
+    const auto down = [this](uint8_t dik) { return arrKeyState[dik] != 0; };
+    const bool playing = strMode == "game";
+    const bool inPlay = playing || strMode == "pause game";
+
+    blnCtrlHeld = down(DIK_LCONTROL) || down(DIK_RCONTROL);
+
+    if (firesOnce(down(DIK_H), true, blnHeldHighScore) && inPlay) {
+        lngNumberToSay = arrHighScores[1][1][std::clamp(lngDifficulty, 1, 3)];
+        stopSpeech();
+        sayNumber(false);
+    }
+
+    // Only the first held direction counts, in the order right, left, up, down.
+    const bool right = down(DIK_RIGHT) || blnJoyRight, left = down(DIK_LEFT) || blnJoyLeft;
+    const bool up = down(DIK_UP) || blnJoyUp, downward = down(DIK_DOWN) || blnJoyDown;
+    if (right) movePlayer("right");
+    else if (left) movePlayer("left");
+    else if (up) movePlayer("up");
+    else if (downward) movePlayer("down");
+    else if (arrGoodEffects[1].blnActive) stopAndRewind(objWalkFastSound);
+
+    if (firesOnce(down(DIK_SPACE) || blnJoyEndLevel, playing, blnHeldEndLevel)) endLevelEarly();
+    if (firesOnce(down(DIK_T) || blnJoyTime, true, blnHeldTime) && inPlay) {
+        const DateTime now = platform.currentDateTime();
+        stopSpeech();
+        lngNumberToSay = now.hour;
+        sayNumber(false);
+        lngNumberToSay = now.minute;
+        sayNumber(false);
+    }
+    if (firesOnce(down(DIK_E) || blnJoyNeutralize, playing, blnHeldNeutralize)) useNeutralizer();
+    if (firesOnce(down(DIK_C) || blnJoyCollect, playing, blnHeldCollect)) useCollector();
+    if (firesOnce(down(DIK_W) || blnJoyWallFusion, playing, blnHeldWallFusion)) useWallFusion();
+    if (firesOnce(down(DIK_S) || blnJoyOilSlick, playing, blnHeldOilSlick)) useOilSlick();
+    if (down(DIK_PRIOR)) stepMusicVolume(true);
+    if (down(DIK_NEXT)) stepMusicVolume(false);
+    if (firesOnce(down(DIK_M), playing, blnHeldCoinMode)) toggleCoinMode();
+
+    constexpr uint8_t sweepKeys[] = {DIK_1, DIK_2, DIK_3, DIK_4, DIK_5};
+    for (int16_t size = 1; size <= 5; ++size) {
+        if (!down(sweepKeys[size - 1])) continue;
+        intSweepSize = size;
+        blnSweeping = false;
+        break;
+    }
+
+    if (firesOnce(down(DIK_LSHIFT) || down(DIK_RSHIFT) || blnJoyScoreInfo, true, blnHeldScoreInfo))
+        sayScoreAndLevel();
+    // The coins-and-health key shares its latch with the menus' select flag.
+    if (firesOnce(down(DIK_RETURN) || down(DIK_NUMPADENTER) || blnJoyCoinsInfo, true, blnMenuSelect)) {
+        sayCoinsRemaining();
+        sayHealth();
+    }
+    if (firesOnce(down(DIK_ESCAPE), true, blnHeldEscape)) confirmExit();
+    if (firesOnce(down(DIK_P) || blnJoyPause, strMode == "game", blnHeldPause)) pauseGame(down(DIK_P));
+
+    // The joystick's pause function, released and pressed again, ends a pause.
+    if (!down(DIK_P) && !blnJoyPause) {
+        blnPauseRearmed = true;
+        blnHeldPause = false;
+    }
+    if (blnJoyPause && blnPauseRearmed && !blnHeldPause) {
+        blnHeldPause = true;
+        blnPauseRearmed = false;
+        blnResume = true;
+    }
+
+    if (firesOnce(down(DIK_NUMPAD0), true, blnHeldPosition)) {
+        stopSpeech();
+        lngNumberToSay = static_cast<int32_t>(std::nearbyint(intPlayerX + intFieldWidth / 2.0));
+        sayNumber(false);
+        lngNumberToSay = static_cast<int32_t>(std::nearbyint(intPlayerY + intFieldHeight / 2.0));
+        sayNumber(false);
+    }
+    if (firesOnce(down(DIK_I) || blnJoyInventory, inPlay, blnHeldInventory)) reportInventory(true);
+}
+
+// The score in words, or digit by digit when asked again within half a second; then the level.
+void frmMain::sayScoreAndLevel() {
+    stopSpeech();
+    lngNumberToSay = lngScore;
+    sayNumber(sngScoreInfoTick >= static_cast<double>(tick() - 500));
+    sngScoreInfoTick = static_cast<double>(tick());
+    queueSpeech("sayPoints");
+    sayLevel();
+}
+
+void frmMain::onKeyDown(int virtualKey, int shift) {
+    if (strMode == "play breakable sound") {
+        blnKeyWaiting = true;
+        lngKeyWaiting = virtualKey;
+        if (virtualKey == VK_TAB) {
+            lngKeyWaiting = shift == ShiftKey ? VK_UP : VK_DOWN;
+        } else if (virtualKey == VK_SPACE) {
+            lngKeyWaiting = VK_RETURN;
+            blnSpaceWaiting = true;
+        }
+    }
+    typeCheatKey(virtualKey);
+    if (strMode == "menu") {
+        const bool backTab = virtualKey == VK_TAB && shift == ShiftKey;
+        if (virtualKey == VK_DOWN || (virtualKey == VK_TAB && !backTab)) blnMenuDown = true;
+        if (virtualKey == VK_UP || backTab) blnMenuUp = true;
+        if (virtualKey == VK_RETURN || virtualKey == VK_SPACE) blnMenuSelect = true;
+        if (virtualKey == VK_HOME) blnMenuHome = true;
+        if (virtualKey == VK_END) blnMenuEnd = true;
+        if (virtualKey == VK_ESCAPE) blnMenuEscape = true;
+        if (virtualKey == 'Y') blnMenuYes = true;
+        if (virtualKey == 'N') blnMenuNo = true;
+    }
+    if ((strMode == "pause game" || strMode == "play sound") && virtualKey == 'P' && !blnPauseKeyHeld) {
+        blnResume = true;
+        blnPauseKeyHeld = true;
+    }
+}
+
+void frmMain::onKeyUp(int virtualKey, int shift) {
+    if (virtualKey == 'P') blnPauseKeyHeld = false;
+}
+
+void frmMain::onJoystickChanged() {
+    if (lngJoyEvent != 0) DirectXEvent8_DXCallback(lngJoyEvent);
+}
+
+// The pause: the field falls silent, the pause music plays, and no game time passes
+// until P (pressed anew) or the joystick's pause function ends it.
+void frmMain::pauseGame(bool fromKeyboard) {
+    const std::string mode = strMode;
+    if (tick() - lngResumeTick < 200) return;
+    const int64_t pauseStart = tick();
+    strMode = "pause game";
+    stopObjectSounds();
+    setMusic(false);
+    setPauseMusic(true);
+    blnResume = false;
+    if (fromKeyboard) blnPauseKeyHeld = true;
+    while (!blnResume) {
+        inputStep();
+        pumpSpeech();
+        doEvents();
+    }
+    lngResumeTick = tick();
+    strMode = mode;
+    restoreObjectSounds(static_cast<double>(tick() - pauseStart));
+    setPauseMusic(false);
+    setMusic(true);
+}
+
+void frmMain::setPauseMusic(bool on) {
+    if (!objPauseMusic) return;
+    if (on) {
+        objPauseMusic->setVolume(lngMusicVolume);
+        objPauseMusic->play(true);
+    } else {
+        objPauseMusic->stop();
+        objPauseMusic->setCurrentPosition(0);
+    }
+}
+
+// Stops (without rewinding) every sound of the field, in use or not.
+void frmMain::stopObjectSounds() {
+    const auto stop = [](const SoundRef& sound) {
+        if (sound) sound->stop();
+    };
+    for (int i = 1; i <= 50; ++i) stop(arrCoins[i].objBuffer);
+    for (int i = 1; i <= 30; ++i) stop(arrMovers[i].objSound);
+    for (int i = 1; i <= 40; ++i) stop(arrBoardItems[i].objSound);
+    stop(objFusionLoop);
+    for (int kind = 1; kind <= 6; ++kind) {
+        stop(arrGoodEffects[kind].objLoop);
+        stop(arrBadEffects[kind].objLoop);
+    }
+    for (int i = 1; i <= 50; ++i) stop(arrBombs[i].objTickSound);
+    for (int i = 1; i <= 30; ++i) stop(arrOilSlicks[i].objSound);
+}
+
+// Plays the field's loops on from where they stopped and moves every stored deadline
+// on by the time spent away, so that a pause costs no game time. The movers' sounds
+// play again at their next step.
+void frmMain::restoreObjectSounds(double elapsed) {
+    const auto resume = [](const SoundRef& sound) {
+        if (sound) sound->play(true);
+    };
+    const int64_t whole = static_cast<int64_t>(std::nearbyint(elapsed));
+    if (!blnNearestCoins) startCoinLoops();
+    for (int i = 1; i <= intStreakNext && i <= 20; ++i) arrStreakTimes[i] += whole;
+    for (int i = 1; i <= 40; ++i)
+        if (arrBoardItems[i].blnActive) resume(arrBoardItems[i].objSound);
+    if (blnWallFusion) {
+        resume(objFusionLoop);
+        sngFusionExpiry += elapsed;
+    }
+    for (int kind = 1; kind <= 6; ++kind) {
+        for (TimedEffect* effect : {&arrGoodEffects[kind], &arrBadEffects[kind]}) {
+            if (!effect->blnActive) continue;
+            resume(effect->objLoop);
+            effect->sngExpiry += elapsed;
+        }
+    }
+    for (int i = 1; i <= 50; ++i) {
+        if (!arrBombs[i].blnActive) continue;
+        resume(arrBombs[i].objTickSound);
+        arrBombs[i].sngFuseTime += elapsed;
+    }
+    for (int i = 1; i <= 30; ++i) {
+        if (!arrOilSlicks[i].blnActive) continue;
+        resume(arrOilSlicks[i].objSound);
+        arrOilSlicks[i].sngExpiry += elapsed;
+    }
+    sngLevelStart += elapsed;
+    lngExperimentStart += whole;
+    lngBonusStart += whole;
+    arrMovers[1].lngFrozenUntil += whole;
+    // The nasty-item timer and the robot's shot timer wait out the pause as well.
+    sngNextBadItemTime += elapsed;
+    sngLastShotTime += elapsed;
+}

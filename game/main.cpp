@@ -1,4 +1,33 @@
 // The game program: opens the window, runs the start-up and the menus, then shuts down.
 #include "game/frmMain.h"
+#include "platform/real.h"
 
-int main() { return 0; }
+#include <cstdio>
+#include <exception>
+#include <memory>
+
+int main() {
+    std::unique_ptr<plat::Platform> platform;
+    try {
+        platform = plat::makeRealPlatform();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "clatterbox: the platform could not start: %s\n", error.what());
+        return 1;
+    }
+    if (!platform || !platform->openWindow("Clatterbox")) {
+        std::fprintf(stderr,
+                     "clatterbox: the game window could not open (is a graphical display available?)\n");
+        return 1;
+    }
+    {
+        frmMain form(*platform);
+        try {
+            form.formLoad();
+        } catch (const ProgramExit&) {
+            // quit, a missing recording, a failed profile check or a damaged mapping file
+        }
+        form.formUnload();
+    }
+    platform->closeWindow();
+    return 0;
+}

@@ -1,9 +1,97 @@
 // Start-up and shutdown: the platform objects, the sound pools, the settings, the menu.
 #include "game/frmMain.h"
 
-void frmMain::formLoad() {}
-void frmMain::formUnload() {}
-void frmMain::readSystemFolder() { strSystemFolder = platform.systemFolder(); }
-void frmMain::makeSoundPools() {}
-void frmMain::releaseSoundPools() {}
-void frmMain::fatalStart() { throw ProgramExit{}; }
+// The Load event: everything the whole run needs, then the main menu, which returns
+// only by ending the program.
+void frmMain::formLoad() {
+    readSystemFolder();
+
+    // The sound device and the keyboard; without them the game cannot be played.
+    objDS = platform.sound();
+    if (!objDS) fatalStart();
+    setUpKeyboard();
+
+    resetCheats();
+    checkProfile();
+
+    strMode = "play sound";
+    loadFirstSounds();
+    makeSoundPools();
+
+    // The introduction plays while the rest of the bank loads.
+    playSound("gameIntro");
+    intSpeechCount = 0;
+    loadSoundBank();
+    buildLearnSounds();
+
+    if (!fileExists(plat::joinPath(platform.programFolder(), "highscor.dat"))) createHighScoreFile();
+    readOptions();
+    lngMusicVolume = lngSavedVolume;
+    if (blnBackgroundMusic) loadGameMusic();
+    readHighScores();
+    loadJoystickMap();
+
+    // Any key cuts the rest of the introduction short.
+    strMode = "play breakable sound";
+    blnKeyWaiting = false;
+    while (objSayBuffer && objSayBuffer->isPlaying() && !blnKeyWaiting) doEvents();
+    if (objSayBuffer) objSayBuffer->stop();
+
+    mainMenu();
+}
+
+// The Unload event: the sound duplicates and the keyboard go before the program ends.
+void frmMain::formUnload() {
+    releaseSoundPools();
+    if (objKeyboard) objKeyboard->unacquire();
+}
+
+void frmMain::readSystemFolder() {
+    strSystemFolder = platform.systemFolder();
+    if (strSystemFolder.size() < 3) {
+        platform.messageBox(
+            "There was an error starting the program, please try again. The program will now exit.",
+            "Error", plat::MessageIcon::None, plat::MessageButtons::Ok);
+        throw ProgramExit{};
+    }
+}
+
+void frmMain::fatalStart() {
+    platform.playFatalSound(plat::joinPath(platform.programFolder(), "sayFatal.wav"));
+    throw ProgramExit{};
+}
+
+// The duplicates of the bomb, oil-slick and coin tables, made once for every game.
+void frmMain::makeSoundPools() {
+    const auto copyOf = [this](const plat::SoundRef& source) -> plat::SoundRef {
+        return source ? objDS->duplicate(*source) : nullptr;
+    };
+    for (int i = 1; i <= 50; ++i) {
+        arrBombs[i].objTickSound = copyOf(objTickSound);
+        arrBombs[i].objBlastSound = copyOf(objExplodeSound);
+        doEvents();
+    }
+    for (int i = 1; i <= 30; ++i) {
+        arrOilSlicks[i].objSound = copyOf(objOiltickSound);
+        doEvents();
+    }
+    for (int i = 1; i <= 50; ++i) {
+        arrCoins[i].objBuffer = copyOf(objCoinSound);
+        doEvents();
+    }
+}
+
+void frmMain::releaseSoundPools() {
+    for (int i = 1; i <= 6; ++i) {
+        arrGoodEffects[i].objLoop.reset();
+        arrBadEffects[i].objLoop.reset();
+    }
+    for (int i = 1; i <= 50; ++i) arrCoins[i].objBuffer.reset();
+    for (int i = 1; i <= 30; ++i) arrMovers[i].objSound.reset();
+    for (int i = 1; i <= 40; ++i) arrBoardItems[i].objSound.reset();
+    for (int i = 1; i <= 30; ++i) arrOilSlicks[i].objSound.reset();
+    for (int i = 1; i <= 50; ++i) {
+        arrBombs[i].objTickSound.reset();
+        arrBombs[i].objBlastSound.reset();
+    }
+}

@@ -1,10 +1,9 @@
 // The game window's own life and the small operations on the state that every room uses.
 #include "game/frmMain.h"
 
-#if __has_include("scoreboard/brindleScore.h")
+#include <algorithm>
+
 #include "scoreboard/brindleScore.h"
-#define CB_HAVE_BRINDLE_SCORE 1
-#endif
 
 frmMain::frmMain(plat::Platform& platform) : platform(platform) {
     // One generator for the whole run, seeded once from the clock; tests seed it again.
@@ -13,13 +12,11 @@ frmMain::frmMain(plat::Platform& platform) : platform(platform) {
                                                    now.hour * 3600 + now.minute * 60 + now.second);
     seedRandom(seconds * 1000u + static_cast<uint32_t>(platform.nowMs()));
     arrLevelLog[0].lngLevel = 1;
+    // The window's key and joystick events come here.
+    platform.setEventSink(this);
 }
 
-#ifdef CB_HAVE_BRINDLE_SCORE
-frmMain::~frmMain() = default;
-#else
-frmMain::~frmMain() { objScore.release(); }
-#endif
+frmMain::~frmMain() { platform.setEventSink(nullptr); }
 
 void frmMain::seedRandom(uint32_t seed) { rng.seed(seed); }
 
@@ -46,7 +43,11 @@ bool frmMain::isInsideField(int x, int y) const {
 
 void frmMain::addScore(int32_t n) {
     lngScore += n;
-    // TODO: "beatHigh" once the bank's playOnce lands
+    const int32_t difficulty = std::clamp(lngDifficulty, 1, 3);
+    if (lngScore > arrHighScores[1][1][difficulty] && !blnBeatHigh) {
+        blnBeatHigh = true;
+        playOnce(objBeatHighSound);
+    }
 }
 
 void frmMain::subtractScore(int32_t n) {

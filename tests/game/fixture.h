@@ -1,0 +1,78 @@
+// The shared scenario fixture: a fake machine, the game window on it, and helpers to
+// run the program from its start, or to start a game directly and play passes.
+#pragma once
+
+#include "game/frmMain.h"
+#include "platform/fake/fake_folder.h"
+#include "platform/fake/fake_platform.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace cbtest {
+
+// How a run of the program or of the game loop ended.
+enum class Ended {
+    Script,       // the test's end condition or end time (EndOfRun)
+    TimeLimit,    // the fake's safety cap on virtual time
+    ProgramExit,  // the program ended itself
+    GameEnded,    // a game ended and unwound to its caller
+};
+
+class GameFixture : public testing::Test {
+public:
+    GameFixture();
+
+    std::string folder;                  // the program folder, with a recording for every name
+    plat::fake::FakePlatform fake;
+    frmMain game;
+
+    // ---- files of the program folder
+    void writeFile(std::string_view name, std::string_view contents);
+    void removeFile(std::string_view name);
+    bool fileExists(std::string_view name) const;
+    std::string readFile(std::string_view name) const;
+
+    // ---- the whole program: the Load event (start-up, introduction, menus) as main runs it,
+    // then the Unload event when the program ended itself.
+    Ended runProgram();
+
+    // ---- a game without the menus
+    // Everything start-up prepares for a game (sound device, keyboard, the sound bank and
+    // pools, settings, top ten, joystick mapping), without the introduction and the menu.
+    void prepareLikeStartup();
+    // prepareLikeStartup (once), then the reset of a new game at this difficulty: level 1
+    // has started, no pass has run yet.
+    void startGameDirect(int32_t difficulty = 1);
+    // Game-loop passes until the virtual clock reaches the time (or the run ends otherwise).
+    Ended playUntil(int64_t ms);
+    Ended playFor(int64_t ms) { return playUntil(fake.nowMs() + ms); }
+    // Game-loop passes until the condition holds, checked before every pass; false when
+    // the run ended first or maxMs of virtual time passed.
+    bool playUntilTrue(const std::function<bool()>& condition, int64_t maxMs = 600000);
+    // startGame itself (reset and endless passes), until the run ends.
+    Ended runStartGame();
+    // Any code that may end the run, with the way it ended.
+    Ended runGuarded(const std::function<void()>& body);
+
+    // ---- the field
+    // Clears every coin, then puts coin i on (x, y) (active, with its pool buffer).
+    void clearCoins();
+    void placeCoin(int16_t i, int16_t x, int16_t y);
+    void placePlayer(int16_t x, int16_t y);
+    // Stops the robot and every other mover so that nothing hunts the player.
+    void freezeMovers();
+
+    // ---- the sound log
+    size_t played(std::string_view name) const;  // plays once and loops of that name
+    size_t playedOnce(std::string_view name) const { return fake.count(name, "play"); }
+
+private:
+    bool m_prepared = false;
+};
+
+}  // namespace cbtest
