@@ -1,0 +1,267 @@
+// The sound bank: loading recordings, the prompt channel, the music and clearing the field.
+#include "game/frmMain.h"
+#include "platform/fake/fake_folder.h"
+#include "platform/fake/fake_platform.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+struct BankTest : testing::Test {
+    plat::fake::FakePlatform fake{plat::fake::makeFakeProgramFolder()};
+    frmMain game{fake};
+
+    BankTest() {
+        // A prompt long enough to be cut short.
+        plat::fake::writeFakeRecording(fake.programFolder(), "longPrompt", 5000);
+    }
+};
+
+TEST_F(BankTest, APlainRecordingWinsOverAScrambledOneOfTheSameName) {
+    const std::string folder = fake.programFolder();
+    plat::fake::writeFakeRecording(folder, "twin", 200, 11025);
+    std::filesystem::rename(plat::joinPath(folder, "twin.wav"), plat::joinPath(folder, "twin.brindle"));
+    plat::fake::writeFakeRecording(folder, "twin", 200, 22050);
+
+    plat::SoundRef slot;
+    game.loadSound("twin", slot);
+    ASSERT_TRUE(slot);
+    EXPECT_EQ(slot->frequency(), 22050u);
+
+    std::filesystem::remove(plat::joinPath(folder, "twin.wav"));
+    game.loadSound("twin", slot);
+    EXPECT_EQ(slot->frequency(), 11025u);
+    EXPECT_TRUE(fake.messages().empty());
+}
+
+TEST_F(BankTest, AMissingRecordingIsNamedInAMessageAndEndsTheProgram) {
+    plat::SoundRef slot;
+    EXPECT_THROW(game.loadSound("nowhere", slot), ProgramExit);
+    ASSERT_EQ(fake.messages().size(), 1u);
+    EXPECT_EQ(fake.messages()[0].text, "File nowhere not found. Please contact Brindle Games support");
+    EXPECT_EQ(fake.messages()[0].title, "Error");
+    EXPECT_EQ(fake.messages()[0].icon, plat::MessageIcon::Critical);
+    EXPECT_FALSE(slot);
+}
+
+TEST_F(BankTest, ARecordingThatIsNoSoundFileGivesTheErrorBoxAndEndsTheProgram) {
+    std::ofstream(plat::joinPath(fake.programFolder(), "broken.wav"), std::ios::binary) << "RIFX....WAVEfmt ";
+    plat::SoundRef slot;
+    EXPECT_THROW(game.loadSound("broken", slot), ProgramExit);
+    ASSERT_EQ(fake.messages().size(), 1u);
+    EXPECT_EQ(fake.messages()[0].text, "error");
+    EXPECT_EQ(fake.messages()[0].buttons, plat::MessageButtons::Ok);
+}
+
+TEST_F(BankTest, LoadingIntoASlotSilencesWhatItHeld) {
+    game.loadSound("longPrompt", game.objMusicBuffer);
+    game.objMusicBuffer->play(true);
+    game.loadSound("menuBackground", game.objMusicBuffer);
+    EXPECT_FALSE(fake.playingNow("longPrompt"));
+    EXPECT_EQ(game.objMusicBuffer->name(), "menuBackground");
+    EXPECT_FALSE(game.objMusicBuffer->isPlaying());
+}
+
+TEST_F(BankTest, ANewPromptCutsOffThePreviousOne) {
+    game.playSound("longPrompt");
+    EXPECT_TRUE(fake.playingNow("longPrompt"));
+    game.playSound("startGame");
+    EXPECT_FALSE(fake.playingNow("longPrompt"));
+    EXPECT_TRUE(fake.playingNow("startGame"));
+    game.playAndWait("options");
+    EXPECT_FALSE(fake.playingNow("startGame"));
+    EXPECT_FALSE(fake.playingNow("options"));
+}
+
+TEST_F(BankTest, PlayAndWaitReturnsWhenThePromptHasEnded) {
+    const int64_t started = fake.nowMs();
+    game.playAndWait("longPrompt");
+    EXPECT_GE(fake.nowMs() - started, 5000);
+    EXPECT_LE(fake.nowMs() - started, 5002);
+}
+
+struct BreakableCase {
+    int16_t minSeconds;
+    int64_t keyAt;      // after the start; 0: no key
+    int64_t endsAfter;  // when the prompt is stopped
+};
+
+// A key ends the prompt at once past the limit, or as soon as the limit has passed.
+TEST_F(BankTest, ABreakablePromptEndsOnAKeyOnceItsMinimumHasPassed) {
+    const BreakableCase cases[] = {
+        {0, 100, 100},
+        {2, 1000, 2001},
+        {2, 3000, 3000},
+        {0, 0, 5000},
+    };
+    for (const BreakableCase& c : cases) {
+        const int64_t start = fake.nowMs();
+        if (c.keyAt) fake.tapKey(start + c.keyAt, "A");
+        game.playBreakable("longPrompt", c.minSeconds);
+        const int64_t took = fake.nowMs() - start;
+        EXPECT_NEAR(static_cast<double>(took), static_cast<double>(c.endsAfter), 2.0) << c.minSeconds << " " << c.keyAt;
+        EXPECT_FALSE(game.objSayBuffer->isPlaying());
+        EXPECT_EQ(game.strMode, "play breakable sound");
+        EXPECT_EQ(game.blnKeyWaiting, c.keyAt != 0);
+        fake.advance(100);
+        fake.doEvents();
+    }
+}
+
+TEST_F(BankTest, TheKeyThatEndedABreakablePromptIsKept) {
+    fake.tapKey(fake.nowMs() + 50, "Tab");
+    game.playBreakable("longPrompt", 0);
+    EXPECT_TRUE(game.blnKeyWaiting);
+    EXPECT_EQ(game.lngKeyWaiting, 40);  // Tab without Shift reads as Down
+}
+
+TEST_F(BankTest, MusicPlaysOnlyWithTheMusicOption) {
+    game.loadSound("menuBackground", game.objMusicBuffer);
+    game.lngMusicVolume = -400;
+    game.blnBackgroundMusic = false;
+    game.setMusic(true);
+    EXPECT_FALSE(game.objMusicBuffer->isPlaying());
+
+    game.blnBackgroundMusic = true;
+    game.setMusic(true);
+    EXPECT_TRUE(game.objMusicBuffer->isPlaying());
+    EXPECT_EQ(game.objMusicBuffer->volume(), -400);
+    EXPECT_EQ(fake.count("menuBackground", "loop"), 1u);
+
+    fake.clearLog();
+    game.setMusic(false);
+    EXPECT_FALSE(game.objMusicBuffer->isPlaying());
+    EXPECT_EQ(fake.count("menuBackground", "rewind"), 1u);
+}
+
+TEST_F(BankTest, MusicVolumeStepsStayWithinRangeAndComeAtMostEveryFiftyMilliseconds) {
+    game.loadSound("menuBackground", game.objMusicBuffer);
+    game.loadSound("backgroundPause", game.objPauseMusic);
+    game.strMode = "game";
+    fake.advance(1000);
+
+    game.lngMusicVolume = -3000;
+    game.stepMusicVolume(false);
+    EXPECT_EQ(game.lngMusicVolume, -3000);
+
+    fake.advance(51);
+    game.stepMusicVolume(true);
+    EXPECT_EQ(game.lngMusicVolume, -2950);
+    EXPECT_EQ(game.objMusicBuffer->volume(), -2950);
+    fake.advance(50);
+    game.stepMusicVolume(true);  // within 50 ms of the last step
+    EXPECT_EQ(game.lngMusicVolume, -2950);
+
+    game.lngMusicVolume = 0;
+    fake.advance(51);
+    game.stepMusicVolume(true);
+    EXPECT_EQ(game.lngMusicVolume, 0);
+
+    // Outside play the pause music takes the step.
+    game.strMode = "pause game";
+    fake.advance(51);
+    game.stepMusicVolume(false);
+    EXPECT_EQ(game.lngMusicVolume, -50);
+    EXPECT_EQ(game.objPauseMusic->volume(), -50);
+}
+
+TEST_F(BankTest, HeldPageDownWalksTheVolumeDownInFiftyStepsToItsFloor) {
+    game.strMode = "game";
+    fake.advance(1000);
+    int steps = 0;
+    for (int pass = 0; pass < 4000; ++pass) {
+        const int32_t before = game.lngMusicVolume;
+        game.stepMusicVolume(false);
+        if (game.lngMusicVolume != before) {
+            EXPECT_EQ(game.lngMusicVolume, before - 50);
+            ++steps;
+        }
+        fake.doEvents();
+    }
+    EXPECT_EQ(steps, 60);
+    EXPECT_EQ(game.lngMusicVolume, -3000);
+}
+
+TEST_F(BankTest, ClearingTheFieldSilencesAndEmptiesEveryTable) {
+    game.loadFirstSounds();
+    game.loadSoundBank();
+    plat::SoundDevice& device = *fake.sound();
+    game.arrCoins[3] = {2, 2, true, device.duplicate(*game.objCoinSound), 44400};
+    game.arrCoins[3].objBuffer->play(true);
+    game.arrBombs[7].blnActive = true;
+    game.arrBombs[7].objTickSound = device.duplicate(*game.objTickSound);
+    game.arrBombs[7].objTickSound->play(true);
+    game.arrBoardItems[2].blnActive = true;
+    game.lngItemsOnBoard = 1;
+    game.lngBombsOnBoard = 1;
+    game.lngOilSlicksDown = 2;
+    game.arrOilSlicks[1].blnActive = true;
+    game.arrMovers[1].blnActive = true;
+    game.arrGoodEffects[1].blnActive = true;
+    game.arrGoodEffects[1].objLoop->play(true);
+    game.arrBadEffects[2].blnActive = true;
+    game.arrBadEffects[2].objLoop->play(true);
+    game.blnWallFusion = true;
+    game.objFusionLoop->play(true);
+    game.intNormalStepDelay = 120;
+    game.intPlayerStepDelay = 60;
+
+    game.clearField();
+
+    EXPECT_FALSE(game.arrCoins[3].blnActive);
+    EXPECT_FALSE(game.arrCoins[3].objBuffer->isPlaying());
+    EXPECT_EQ(fake.count("coin", "rewind"), 0u) << "coins are stopped, not rewound";
+    EXPECT_FALSE(game.arrBombs[7].blnActive);
+    EXPECT_FALSE(game.arrBombs[7].objTickSound->isPlaying());
+    EXPECT_FALSE(game.arrBoardItems[2].blnActive);
+    EXPECT_FALSE(game.arrOilSlicks[1].blnActive);
+    EXPECT_FALSE(game.arrMovers[1].blnActive);
+    EXPECT_EQ(game.lngItemsOnBoard, 0);
+    EXPECT_EQ(game.lngBombsOnBoard, 0);
+    EXPECT_EQ(game.lngOilSlicksDown, 0);
+    EXPECT_FALSE(game.arrGoodEffects[1].blnActive);
+    EXPECT_FALSE(game.arrBadEffects[2].blnActive);
+    EXPECT_FALSE(fake.playingNow("walkSpeedup"));
+    EXPECT_FALSE(fake.playingNow("hazardLoop"));
+    EXPECT_FALSE(fake.playingNow("fusion"));
+    EXPECT_FALSE(game.blnWallFusion);
+    EXPECT_EQ(game.intPlayerStepDelay, 120);
+}
+
+TEST_F(BankTest, TheStartUpListFillsEverySlotWithItsOwnSound) {
+    game.loadFirstSounds();
+    game.loadSoundBank();
+    EXPECT_EQ(game.objBeatLevelSound->name(), "beatLevel");
+    EXPECT_EQ(game.objKBOilSound->name(), "KBOil");
+    EXPECT_EQ(game.arrPieceSounds[5]->name(), "piece5");
+    EXPECT_EQ(game.arrGoodEffects[10].objAnnounce->name(), "experimentPiece");
+    EXPECT_EQ(game.arrBadEffects[6].objAnnounce->name(), "enemyLaugh");
+    EXPECT_EQ(game.objPauseMusic->name(), "backgroundPause");
+    EXPECT_EQ(game.objMusicBuffer->name(), "1");
+    EXPECT_NE(game.objFusionLoop, game.objFusionSound);
+    // The positional templates are 3D buffers; the rest are plain.
+    for (const plat::SoundRef* positional : {&game.objCoinSound, &game.objGoodItemSound, &game.arrPieceSounds[1],
+                                             &game.arrBadEffects[2].objLoop}) {
+        auto* buffer = dynamic_cast<plat::fake::FakeSoundBuffer*>(positional->get());
+        ASSERT_TRUE(buffer);
+        EXPECT_EQ(buffer->kind(), plat::BufferKind::Positional) << buffer->name();
+    }
+    auto* plain = dynamic_cast<plat::fake::FakeSoundBuffer*>(game.objSmashSound.get());
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->kind(), plat::BufferKind::Plain);
+}
+
+TEST_F(BankTest, PlayOnceReplaysACueFromItsStart) {
+    game.loadSound("smash", game.objSmashSound);
+    game.playOnce(game.objSmashSound);
+    fake.advance(50);
+    game.playOnce(game.objSmashSound);
+    const auto plays = fake.events("smash", "play");
+    ASSERT_EQ(plays.size(), 2u);
+    EXPECT_EQ(plays[1].value, 0) << "the second play starts from the beginning";
+}
+
+}  // namespace
