@@ -1,0 +1,41 @@
+-- wrk script: every request posts a new, correctly encoded score to update_blah.php.
+-- The values match the score server's defaults; each wrk thread uses its own range
+-- of transaction numbers so that no two posts are alike. wrk itself reports any reply
+-- that is not 2xx ("Non-2xx or 3xx responses").
+
+local gameID = "Cbx7Rq4"
+local verifyOffset = 29581
+local addend = 37
+
+local function encodeText(text, key)
+  local weight = 0
+  for i = 1, #key do weight = weight + key:byte(i) + addend end
+  local parts, total = {}, 0
+  for i = 1, #text do
+    local n = text:byte(i) + weight
+    total = total + n
+    parts[#parts + 1] = "." .. n
+  end
+  return table.concat(parts) .. ".-" .. total
+end
+
+local counter = 0
+local threadBase = 0
+local threads = 0
+
+function setup(thread)
+  threads = threads + 1
+  thread:set("threadBase", threads * 100000000)
+end
+
+function request()
+  counter = counter + 1
+  local transID = tostring(threadBase + counter)
+  local points = 1000 + (counter * 7919) % 500000
+  local url = "/update_blah.php?GameName=clatterbox&UserName=Bench%20Player&UserEmail=bench%40example.org"
+    .. "&UserCountry=Nowhere&GameID=" .. gameID .. "&TransID=" .. transID
+    .. "&UserScore=" .. encodeText(points .. "8", transID)
+    .. "&UserNameVerify=" .. encodeText(tostring(points + verifyOffset), transID)
+    .. "&GameDifficulty=8&GameLevel=" .. (counter % 200 + 1)
+  return wrk.format("GET", url)
+end

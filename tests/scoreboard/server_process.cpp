@@ -1,0 +1,110 @@
+// Starting and stopping the real score server for tests, and a server that never answers.
+#include "server_process.h"
+
+#include <arpa/inet.h>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace scoretest {
+
+std::string scoreServerProgram() {
+    const char* bin = std::getenv("CLATTERBOX_BIN");
+    if (!bin) return {};
+    const std::string path = std::string(bin) + "/scoreserver";
+    return ::access(path.c_str(), X_OK) == 0 ? path : std::string();
+}
+
+ServerProcess::ServerProcess(std::string database, std::vector<std::string> extra)
+    : m_database(std::move(database)), m_extra(std::move(extra)) {}
+
+ServerProcess::~ServerProcess() { stop(); }
+
+bool ServerProcess::start() {
+    const std::string program = scoreServerProgram();
+    if (program.empty()) {
+        m_error = "scoreserver not found (CLATTERBOX_BIN)";
+        return false;
+    }
+    int pipeEnds[2];
+    if (::pipe2(pipeEnds, O_CLOEXEC) != 0) {
+        m_error = "pipe failed";
+        return false;
+    }
+    std::vector<std::string> args = {program, "--port", "0", "--db", m_database};
+    args.insert(args.end(), m_extra.begin(), m_extra.end());
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+
+    m_pid = ::fork();
+    if (m_pid == 0) {
+        ::dup2(pipeEnds[1], STDOUT_FILENO);
+        ::execv(program.c_str(), argv.data());
+        ::_exit(127);
+    }
+    ::close(pipeEnds[1]);
+    m_output = pipeEnds[0];
+    if (m_pid < 0) {
+        m_error = "fork failed";
+        return false;
+    }
+
+    // The first line names the address; the server writes it once it listens.
+    std::string line;
+    while (line.empty() || line.back() != '\n') {
+        pollfd waiting{m_output, POLLIN, 0};
+        if (::poll(&waiting, 1, 20000) <= 0) break;
+        char c = 0;
+        if (::read(m_output, &c, 1) != 1) break;
+        line += c;
+    }
+    const std::string prefix = "scoreserver listening on ";
+    if (!line.starts_with(prefix)) {
+        m_error = "no address from scoreserver: '" + line + "'";
+        stop();
+        return false;
+    }
+    m_baseUrl = line.substr(prefix.size());
+    while (!m_baseUrl.empty() && (m_baseUrl.back() == '\n' || m_baseUrl.back() == '\r')) m_baseUrl.pop_back();
+    return true;
+}
+
+void ServerProcess::stop() {
+    if (m_pid > 0) {
+        ::kill(m_pid, SIGTERM);
+        int status = 0;
+        ::waitpid(m_pid, &status, 0);
+        m_pid = -1;
+    }
+    if (m_output >= 0) {
+        ::close(m_output);
+        m_output = -1;
+    }
+}
+
+SilentServer::SilentServer() {
+    m_socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    socklen_t length = sizeof address;
+    if (m_socket < 0 || ::bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(m_socket, 16) != 0 ||
+        ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        return;
+    m_baseUrl = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/";
+}
+
+SilentServer::~SilentServer() {
+    if (m_socket >= 0) ::close(m_socket);
+}
+
+}  // namespace scoretest

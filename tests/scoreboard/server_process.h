@@ -1,0 +1,53 @@
+// Test helpers: the real score server started from the build's program folder on a free
+// 127.0.0.1 port, and a listener that accepts connections but never answers.
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace scoretest {
+
+class ServerProcess {
+public:
+    // The server keeps its scores in `database`; `extra` are more command-line options.
+    explicit ServerProcess(std::string database, std::vector<std::string> extra = {});
+    ~ServerProcess();
+    ServerProcess(const ServerProcess&) = delete;
+    ServerProcess& operator=(const ServerProcess&) = delete;
+
+    // Starts the program and waits for the line that names its address; false (with the
+    // reason in error()) when it does not come.
+    bool start();
+    void stop();   // SIGTERM, then waits for the process to end
+    bool running() const { return m_pid > 0; }
+    const std::string& baseUrl() const { return m_baseUrl; }   // "http://127.0.0.1:PORT/"
+    const std::string& error() const { return m_error; }
+
+private:
+    std::string m_database;
+    std::vector<std::string> m_extra;
+    pid_t m_pid = -1;
+    int m_output = -1;
+    std::string m_baseUrl;
+    std::string m_error;
+};
+
+// A socket on 127.0.0.1 that takes connections into its backlog and never answers.
+class SilentServer {
+public:
+    SilentServer();
+    ~SilentServer();
+    SilentServer(const SilentServer&) = delete;
+    SilentServer& operator=(const SilentServer&) = delete;
+    const std::string& baseUrl() const { return m_baseUrl; }
+
+private:
+    int m_socket = -1;
+    std::string m_baseUrl;
+};
+
+// The scoreserver program of this build (CLATTERBOX_BIN), or "" when it is not there.
+std::string scoreServerProgram();
+
+}  // namespace scoretest
