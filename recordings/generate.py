@@ -224,12 +224,12 @@ def notes_chain(words):
 
 
 DRUMS = {
-    "k": (0.22, ["synth", "{d}", "sine", "140/42", "fade", "l", "0.002", "{d}", "{r}"]),
+    "k": (0.22, ["synth", "{d}", "sine", "140-42", "fade", "l", "0.002", "{d}", "{r}"]),
     "s": (0.16, ["synth", "{d}", "whitenoise", "synth", "{d}", "sine", "mix", "190", "lowpass", "6000",
                  "fade", "l", "0.001", "{d}", "{r}", "vol", "0.55"]),
     "h": (0.045, ["synth", "{d}", "whitenoise", "highpass", "7000", "fade", "l", "0.001", "{d}", "{r}", "vol", "0.35"]),
     "o": (0.18, ["synth", "{d}", "whitenoise", "highpass", "6000", "fade", "l", "0.001", "{d}", "{r}", "vol", "0.3"]),
-    "t": (0.2, ["synth", "{d}", "sine", "220/110", "fade", "l", "0.002", "{d}", "{r}", "vol", "0.8"]),
+    "t": (0.2, ["synth", "{d}", "sine", "220-110", "fade", "l", "0.002", "{d}", "{r}", "vol", "0.8"]),
 }
 
 

@@ -111,7 +111,7 @@ bool isLooped(const Row& row) {
     return std::regex_search(row.source.substr(0, bar), loopOption);
 }
 
-TEST(Recordings, EveryRowIsANonSilentMonoPcmWave) {
+TEST(Recordings, EveryRowIsANonSilentMonoPcmWaveCentredOnZero) {
     const auto loaded = loadAll();
     ASSERT_FALSE(loaded.empty());
     for (const auto& [row, wave] : loaded) {
@@ -126,8 +126,14 @@ TEST(Recordings, EveryRowIsANonSilentMonoPcmWave) {
         const auto samples = samplesOf(wave);
         ASSERT_FALSE(samples.empty()) << "no samples";
         int peak = 0;
-        for (int16_t s : samples) peak = std::max(peak, std::abs(static_cast<int>(s)));
+        double sum = 0;
+        for (int16_t s : samples) {
+            peak = std::max(peak, std::abs(static_cast<int>(s)));
+            sum += s;
+        }
         EXPECT_GT(peak, 32767 / 10) << "silent or nearly so";
+        // A sound pushed to one side of zero clicks when it starts and stops.
+        EXPECT_LT(std::abs(sum / samples.size()), peak / 10.0) << "offset from zero";
     }
 }
 
