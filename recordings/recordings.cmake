@@ -36,3 +36,19 @@ add_custom_command(
   COMMENT "Making the recordings"
   VERBATIM)
 add_custom_target(recordings ALL DEPENDS ${CB_RECORDING_FILES})
+
+# The programs need their recordings beside them, and so do the tests that read them or
+# start the programs: building any of these makes the recordings first.
+foreach(cb_program clatterbox joystick)
+  if(TARGET ${cb_program})
+    add_dependencies(${cb_program} recordings)
+  endif()
+endforeach()
+function(cb_recordings_before_tests)
+  foreach(cb_test test_unit test_e2e)
+    if(TARGET ${cb_test})
+      add_dependencies(${cb_test} recordings)
+    endif()
+  endforeach()
+endfunction()
+cmake_language(DEFER CALL cb_recordings_before_tests)
