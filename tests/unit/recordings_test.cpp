@@ -46,14 +46,19 @@ std::vector<Row> readTable() {
     }
     std::ifstream in(fs::path(source) / "recordings" / "recordings.tsv");
     std::string line;
-    if (!std::getline(in, line) || line != "name\tkind\tspace\tsource") {
+    const auto nextLine = [&] {
+        if (!std::getline(in, line)) return false;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        return true;
+    };
+    if (!nextLine() || line != "name\tkind\tspace\tsource") {
         ADD_FAILURE() << "recordings.tsv is missing or its header is not name, kind, space, source";
         return {};
     }
     std::vector<Row> rows;
     std::set<std::string> names;
     int number = 1;
-    while (std::getline(in, line)) {
+    while (nextLine()) {
         ++number;
         if (line.empty() || line[0] == '#') continue;
         const auto fields = splitTabs(line);
