@@ -152,7 +152,6 @@ def make_speech(text, out_path, work):
     spoken = os.path.join(work, "spoken.wav")
     speak(text, spoken, SPEECH_RATE, work)
     samples, rate = read_samples(spoken)
-    samples = fade_edges(samples, rate, 0.004, 0.012)
     write_samples(out_path, normalise(samples, DEFAULT_PEAK_DB["speech"]), rate)
 
 
