@@ -1,0 +1,309 @@
+// The game keys: once-per-press latches, held keys, the score report, the pause and the
+// exit confirmation.
+#include "fixture.h"
+
+#include <functional>
+
+namespace {
+
+using cbtest::Ended;
+
+struct ControlsTest : cbtest::GameFixture {
+    void SetUp() override {
+        startGameDirect(2);
+        freezeMovers();
+        clearCoins();
+        game.stopSpeech();
+        fake.clearLog();
+    }
+
+    // Holds the key for ms while the game runs, then lets it go and runs on a little.
+    void hold(std::string_view key, int64_t ms, const std::function<void()>& afterPass = {}) {
+        const int64_t start = fake.nowMs();
+        fake.keyDown(start + 1, key);
+        fake.keyUp(start + ms, key);
+        runGuarded([&] {
+            while (fake.nowMs() < start + ms + 400) {
+                game.gamePass();
+                if (afterPass) afterPass();
+            }
+        });
+    }
+
+    // The mode at a later virtual time, seen from inside whatever loop runs then.
+    void noteModeAt(int64_t atMs, std::string& into) {
+        fake.at(atMs, [this, &into] { into = game.strMode; });
+    }
+};
+
+struct LatchCase {
+    const char* key;
+    const char* heard;                       // the recording that shows the action ran
+    std::function<void(frmMain&, plat::fake::FakePlatform&)> setUp;
+};
+
+TEST_F(ControlsTest, EachOncePerPressKeyActsOncePerPress) {
+    const auto none = [](frmMain&, plat::fake::FakePlatform&) {};
+    const LatchCase cases[] = {
+        {"H", "17", [](frmMain& g, auto&) { g.arrHighScores[1][1][2] = 17; }},
+        {"T", "13", [](frmMain&, auto& f) { f.setDateTime({2024, 3, 15, 13, 5, 0}); }},
+        {"E", "noItems", none},
+        {"C", "noItems", none},
+        {"W", "noItems", none},
+        {"S", "noItems", none},
+        {"I", "noItems", none},
+        {"LeftShift", "sayPoints", none},
+        {"RightShift", "sayPoints", none},
+        {"Enter", "sayCoinsRemaining", none},
+        {"NumpadEnter", "sayCoinsRemaining", none},
+        {"Numpad0", "14", [](frmMain& g, auto&) { g.intPlayerX = 3; g.intPlayerY = 4; }},
+    };
+    for (const LatchCase& c : cases) {
+        SCOPED_TRACE(c.key);
+        game.arrTools = {};
+        c.setUp(game, fake);
+        fake.clearLog();
+        hold(c.key, 700);
+        EXPECT_EQ(fake.count(c.heard, "play"), 1u);
+        hold(c.key, 700);
+        EXPECT_EQ(fake.count(c.heard, "play"), 2u);
+    }
+}
+
+TEST_F(ControlsTest, TheCoinModeKeyTogglesOncePerPress) {
+    const bool initial = game.blnNearestCoins;
+    int flips = 0;
+    bool last = initial;
+    const auto watch = [&] {
+        if (game.blnNearestCoins != last) ++flips;
+        last = game.blnNearestCoins;
+    };
+    hold("M", 600, watch);
+    EXPECT_EQ(flips, 1);
+    hold("M", 600, watch);
+    EXPECT_EQ(flips, 2);
+    EXPECT_EQ(game.blnNearestCoins, initial);
+}
+
+TEST_F(ControlsTest, OnlyTheFirstHeldDirectionMoves) {
+    placePlayer(0, 0);
+    const int64_t start = fake.nowMs();
+    fake.keyDown(start + 1, "Right");
+    fake.keyDown(start + 1, "Up");
+    fake.keyUp(start + 300, "Right");
+    playUntil(start + 299);
+    EXPECT_GT(game.intPlayerX, 0);
+    EXPECT_EQ(game.intPlayerY, 0);
+    const int16_t x = game.intPlayerX;
+    playUntil(start + 600);
+    EXPECT_EQ(game.intPlayerX, x);
+    EXPECT_LT(game.intPlayerY, 0);
+}
+
+TEST_F(ControlsTest, TheJoysticksEndLevelAndSpaceTogetherEndTheLevelOnce) {
+    fake.attachJoystick(true);
+    game.blnUseJoystick = true;
+    game.setUpJoystick();
+    for (int i = 1; i <= 2; ++i) placeCoin(static_cast<int16_t>(i), static_cast<int16_t>(i), 5);
+    game.intCoinsCollected = static_cast<int16_t>(game.lngCoinQuota - 2);
+    const int64_t start = fake.nowMs();
+    plat::JoyState pressed;
+    pressed.buttons[0] = 1;  // button 1: End level
+    fake.joystickAt(start + 5, pressed);
+    fake.keyDown(start + 5, "Space");
+    fake.keyUp(start + 400, "Space");
+    fake.joystickAt(start + 600, plat::JoyState{});
+    playUntil(start + 800);
+    EXPECT_EQ(game.lngLevel, 2);
+    EXPECT_EQ(fake.count("beatLevel", "play"), 1u);
+}
+
+TEST_F(ControlsTest, NumberKeysSetTheSweepSizeAndRestartTheSweep) {
+    for (const auto& [key, size] : {std::pair{"3", 3}, std::pair{"5", 5}, std::pair{"1", 1}}) {
+        game.blnSweeping = true;
+        hold(key, 50);
+        EXPECT_EQ(game.intSweepSize, size);
+    }
+}
+
+TEST_F(ControlsTest, PageUpHeldRaisesTheMusicStepByStepToFull) {
+    game.lngMusicVolume = -3000;
+    hold("PageUp", 1000);
+    EXPECT_GT(game.lngMusicVolume, -3000);
+    EXPECT_LT(game.lngMusicVolume, 0);
+    EXPECT_EQ(game.lngMusicVolume % 50, 0);
+    hold("PageUp", 3000);
+    EXPECT_EQ(game.lngMusicVolume, 0);
+    hold("PageDown", 200);
+    EXPECT_LT(game.lngMusicVolume, 0);
+}
+
+TEST_F(ControlsTest, AskingForTheScoreTwiceWithinHalfASecondSpellsItOut) {
+    game.lngScore = 405;
+    game.sayScoreAndLevel();
+    EXPECT_EQ(game.arrSpeechQueue[1], "4");
+    EXPECT_EQ(game.arrSpeechQueue[2], "hundred");
+    EXPECT_EQ(game.arrSpeechQueue[3], "5");
+    EXPECT_EQ(game.arrSpeechQueue[4], "sayPoints");
+    EXPECT_EQ(game.arrSpeechQueue[5], "sayLevel");
+    fake.advance(400);
+    game.sayScoreAndLevel();
+    EXPECT_EQ(game.arrSpeechQueue[1], "4");
+    EXPECT_EQ(game.arrSpeechQueue[2], "0");
+    EXPECT_EQ(game.arrSpeechQueue[3], "5");
+    EXPECT_EQ(game.arrSpeechQueue[4], "sayPoints");
+    fake.advance(501);
+    game.sayScoreAndLevel();
+    EXPECT_EQ(game.arrSpeechQueue[2], "hundred");
+}
+
+TEST_F(ControlsTest, PPausesAndOnlyAFreshPressResumes) {
+    const int64_t t = fake.nowMs();
+    std::string atHalf, afterRelease, afterSecond, afterQuickThird, afterLateThird;
+    fake.keyDown(t + 10, "P");
+    fake.keyUp(t + 100, "P");
+    noteModeAt(t + 500, afterRelease);
+    fake.keyDown(t + 1000, "P");  // resumes
+    fake.keyUp(t + 1050, "P");
+    noteModeAt(t + 1060, afterSecond);
+    fake.keyDown(t + 1100, "P");  // within 200 ms of the resume: nothing
+    fake.keyUp(t + 1150, "P");
+    noteModeAt(t + 1180, afterQuickThird);
+    fake.keyDown(t + 1500, "P");  // pauses again
+    fake.keyUp(t + 1550, "P");
+    noteModeAt(t + 1600, afterLateThird);
+    fake.endRunAt(t + 1700);
+    playUntil(t + 5000);
+    EXPECT_EQ(afterRelease, "pause game");
+    EXPECT_EQ(afterSecond, "game");
+    EXPECT_EQ(afterQuickThird, "game");
+    EXPECT_EQ(afterLateThird, "pause game");
+    EXPECT_GE(fake.count("backgroundPause", "loop"), 2u);
+}
+
+TEST_F(ControlsTest, TheJoysticksPauseButtonPausesAndResumesAfterARelease) {
+    fake.attachJoystick(true);
+    game.blnUseJoystick = true;
+    game.setUpJoystick();
+    plat::JoyState pause;
+    pause.buttons[5] = 1;  // button 6: Pause Game
+    const int64_t t = fake.nowMs();
+    std::string held, released, resumed;
+    fake.joystickAt(t + 10, pause);
+    noteModeAt(t + 300, held);
+    fake.joystickAt(t + 400, plat::JoyState{});
+    noteModeAt(t + 600, released);
+    fake.joystickAt(t + 800, pause);
+    noteModeAt(t + 900, resumed);
+    fake.joystickAt(t + 1000, plat::JoyState{});
+    playUntil(t + 1200);
+    EXPECT_EQ(held, "pause game");
+    EXPECT_EQ(released, "pause game");
+    EXPECT_EQ(resumed, "game");
+}
+
+TEST_F(ControlsTest, DuringAPauseTheTimeIsSpokenButToolsDoNothing) {
+    fake.setDateTime({2024, 3, 15, 13, 5, 0});
+    const int64_t t = fake.nowMs();
+    fake.tapKey(t + 10, "P", 50);
+    fake.tapKey(t + 200, "T", 50);
+    fake.tapKey(t + 1200, "E", 50);
+    fake.tapKey(t + 1400, "P", 50);
+    playUntil(t + 1600);
+    EXPECT_EQ(game.strMode, "game");
+    EXPECT_EQ(fake.count("13", "play"), 1u);
+    EXPECT_EQ(fake.count("noItems", "play"), 0u);
+}
+
+TEST_F(ControlsTest, APauseMovesEveryStoredDeadlineOnByItsLength) {
+    // Something of every kind that keeps time.
+    const double now = static_cast<double>(fake.nowMs());
+    game.blnWallFusion = true;
+    game.sngFusionExpiry = now + 10000;
+    game.arrBadEffects[2].blnActive = true;  // the hazard zone
+    game.arrBadEffects[2].sngExpiry = now + 10000;
+    game.arrGoodEffects[4].blnActive = true;  // invisibility
+    game.arrGoodEffects[4].sngExpiry = now + 12000;
+    game.arrBombs[3].blnActive = true;
+    game.arrBombs[3].sngFuseTime = now + 9000;
+    game.arrOilSlicks[2].blnActive = true;
+    game.arrOilSlicks[2].sngExpiry = now + 8000;
+    game.intStreakNext = 2;
+    game.arrStreakTimes[1] = fake.nowMs() - 100;
+    game.lngExperimentStart = fake.nowMs();
+    game.lngBonusStart = fake.nowMs();
+    game.arrMovers[1].lngFrozenUntil = fake.nowMs() + 3000;
+    game.sngNextBadItemTime = now + 7000;
+    game.sngLastShotTime = now - 50;
+
+    struct Deadline {
+        const char* name;
+        std::function<double()> read;
+    };
+    const Deadline deadlines[] = {
+        {"level start", [&] { return game.sngLevelStart; }},
+        {"fusion", [&] { return game.sngFusionExpiry; }},
+        {"hazard", [&] { return game.arrBadEffects[2].sngExpiry; }},
+        {"invisibility", [&] { return game.arrGoodEffects[4].sngExpiry; }},
+        {"bomb fuse", [&] { return game.arrBombs[3].sngFuseTime; }},
+        {"oil slick", [&] { return game.arrOilSlicks[2].sngExpiry; }},
+        {"coin streak", [&] { return static_cast<double>(game.arrStreakTimes[1]); }},
+        {"experiment", [&] { return static_cast<double>(game.lngExperimentStart); }},
+        {"bonus round", [&] { return static_cast<double>(game.lngBonusStart); }},
+        {"robot frozen", [&] { return static_cast<double>(game.arrMovers[1].lngFrozenUntil); }},
+        {"next nasty item", [&] { return game.sngNextBadItemTime; }},
+        {"last shot", [&] { return game.sngLastShotTime; }},
+    };
+    std::vector<double> before;
+    for (const Deadline& d : deadlines) before.push_back(d.read());
+
+    const int64_t t = fake.nowMs();
+    int64_t pausedAt = 0;
+    fake.tapKey(t + 10, "P", 50);
+    fake.at(t + 20, [&] { pausedAt = fake.nowMs(); });
+    fake.tapKey(t + 60010, "P", 50);
+    int64_t resumedAt = 0;
+    runGuarded([&] {
+        while (resumedAt == 0) {
+            game.gamePass();
+            if (game.lngResumeTick != 0) resumedAt = game.lngResumeTick;
+        }
+    });
+    ASSERT_EQ(game.strMode, "game");
+    const double length = static_cast<double>(resumedAt - t);
+    for (size_t i = 0; i < before.size(); ++i) {
+        SCOPED_TRACE(deadlines[i].name);
+        EXPECT_NEAR(deadlines[i].read() - before[i], 60000, 15);
+        EXPECT_LE(deadlines[i].read() - before[i], length);
+    }
+    EXPECT_GT(pausedAt, 0);
+    // The field was silent during the pause and sounds again after it.
+    EXPECT_GE(fake.count("tick", "stop"), 1u);
+    EXPECT_TRUE(game.arrBombs[3].objTickSound->isPlaying());
+}
+
+TEST_F(ControlsTest, EscapeAsksOnceAndOnlyEnterEndsTheGame) {
+    const int64_t t = fake.nowMs();
+    fake.keyDown(t + 10, "Escape");
+    fake.keyUp(t + 400, "Escape");
+    fake.tapKey(t + 600, "Space");  // continues the game
+    fake.tapKey(t + 900, "Escape");
+    fake.tapKey(t + 1200, "Enter");  // ends it
+    const Ended ended = playUntil(t + 60000);
+    EXPECT_EQ(ended, Ended::GameEnded);
+    EXPECT_EQ(fake.count("confirmExit", "play"), 2u);
+    EXPECT_GE(fake.count("sayGameOver", "play"), 1u);
+}
+
+TEST_F(ControlsTest, ALostKeyboardIsAcquiredAgainAndKeysActAgain) {
+    placePlayer(0, 0);
+    fake.loseKeyboard();
+    const int64_t t = fake.nowMs();
+    fake.keyDown(t + 1, "Right");
+    fake.keyUp(t + 100, "Right");
+    playUntil(t + 200);
+    EXPECT_EQ(game.intPlayerX, 1);
+    EXPECT_FALSE(game.blnKeyboardLost);
+}
+
+}  // namespace
