@@ -1,38 +1,22 @@
 // Items on the field: the coin streak, the nasty-item timer, where items land, who takes
 // them, the kind drawn at the moment of taking, and every effect with its log sentence.
-#include "game/frmMain.h"
-#include "platform/fake/fake_folder.h"
-#include "platform/fake/fake_platform.h"
-
-#include <gtest/gtest.h>
+#include "fixture.h"
 
 #include <map>
 #include <regex>
 
 namespace {
 
-struct ItemsTest : testing::Test {
-    plat::fake::FakePlatform fake{plat::fake::makeFakeProgramFolder()};
-    frmMain game{fake};
-
+struct ItemsTest : cbtest::GameFixture {
     ItemsTest() {
-        game.objDS = fake.sound();
-        game.loadFirstSounds();
-        game.loadSoundBank();
-        game.resetCheats();
+        startGameDirect(1);
+        freezeMovers();
         game.seedRandom(7);
-        game.lngDifficulty = 1;
-        game.lngLevel = 1;
-        game.lngHealth = 100;
-        game.strMode = "game";
-        game.arrLevelLog[0].lngLevel = 1;
-        game.arrLevelLog[1].lngLevel = 1;
-        game.makeSoundPools();
         // The column x = -10 is never drawn: nothing lands under the player or the robot
         // unless a test puts it there.
-        game.intPlayerX = -10;
-        game.intPlayerY = -10;
+        placePlayer(-10, -10);
         placeRobot(-10, 0);
+        fake.clearLog();
     }
 
     void placeRobot(int16_t x, int16_t y) {
