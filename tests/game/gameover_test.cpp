@@ -1,34 +1,13 @@
 // The end of a game, the local top ten and its file, and the top-ten menu.
-#include "game/frmMain.h"
-#include "platform/fake/fake_folder.h"
-#include "platform/fake/fake_platform.h"
-
-#include <gtest/gtest.h>
+#include "fixture.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <fstream>
-#include <sstream>
 
 namespace {
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+constexpr const char* highScores = "highscor.dat";
 
-void writeFile(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-struct GameOverTest : testing::Test {
-    plat::fake::FakePlatform fake{plat::fake::makeFakeProgramFolder()};
-    frmMain game{fake};
-    std::string highScores = plat::joinPath(fake.programFolder(), "highscor.dat");
-
-    GameOverTest() { game.seedRandom(9); }
+struct GameOverTest : cbtest::GameFixture {
 
     int32_t score(int position, int difficulty = 2) { return game.arrHighScores[position][1][difficulty]; }
     int32_t level(int position, int difficulty = 2) { return game.arrHighScores[position][2][difficulty]; }
@@ -154,7 +133,7 @@ TEST_F(GameOverTest, ADamagedOrShortFileGivesAnEmptyTable) {
         game.readHighScores();
         for (int p = 1; p <= 10; ++p) ASSERT_EQ(score(p), 0) << "case: " << contents.substr(0, 20);
     }
-    std::remove(highScores.c_str());
+    removeFile(highScores);
     fillNormal();
     game.readHighScores();
     EXPECT_EQ(score(1), 0) << "a missing file too";
@@ -165,9 +144,7 @@ TEST_F(GameOverTest, ADamagedOrShortFileGivesAnEmptyTable) {
 TEST_F(GameOverTest, CaughtWithTheLastHealthEndsTheGameAndFilesItAll) {
     game.lngDifficulty = 2;
     game.createHighScoreFile();
-    game.readHighScores();
-    game.loadSound("loseHealth", game.objLoseHealthSound);
-    game.loadSound("kbEnemy", game.objKbEnemySound);
+    prepareLikeStartup();
     game.dtmGameStart = fake.currentDateTime();
     game.arrLevelLog[0].lngLevel = 1;
     game.arrLevelLog[1].lngLevel = 7;
@@ -196,7 +173,7 @@ TEST_F(GameOverTest, CaughtWithTheLastHealthEndsTheGameAndFilesItAll) {
     EXPECT_EQ(score(1), 12345);
     EXPECT_EQ(readFile(highScores).substr(0, 30), "0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n");
     EXPECT_NE(readFile(highScores).find("\r\n12345\r\n7\r\n"), std::string::npos);
-    const std::string stats = readFile(plat::joinPath(fake.programFolder(), "stats.txt"));
+    const std::string stats = readFile("stats.txt");
     EXPECT_EQ(stats.rfind("***Statistics for Game Started on ", 0), 0u);
     EXPECT_NE(stats.find("Final Score: 12345; this earns position 1 in local top ten"), std::string::npos);
     EXPECT_NE(stats.find("You lost 20 health, as a result of getting caught by the robot"), std::string::npos);

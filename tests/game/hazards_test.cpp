@@ -1,30 +1,16 @@
 // What hurts the player: contact with the movers, the hazard zone, and every cause of damage.
-#include "game/frmMain.h"
-#include "platform/fake/fake_folder.h"
-#include "platform/fake/fake_platform.h"
-
-#include <gtest/gtest.h>
+#include "fixture.h"
 
 #include <cstdlib>
 #include <set>
 
 namespace {
 
-struct HazardsTest : testing::Test {
-    plat::fake::FakePlatform fake{plat::fake::makeFakeProgramFolder()};
-    frmMain game{fake};
-
+struct HazardsTest : cbtest::GameFixture {
     HazardsTest() {
-        game.seedRandom(3);
+        prepareLikeStartup();
         game.lngHealth = 100;
         game.arrLevelLog[0].lngLevel = 1;
-        game.loadSound("loseHealth", game.objLoseHealthSound);
-        game.loadSound("kbEnemy", game.objKbEnemySound);
-        game.loadSound("kbRocket", game.objKbRocketSound);
-        game.loadSound("kbShot", game.objKbShotSound);
-        game.loadSound("badWarn", game.objBadWarnSound);
-        game.loadSound("badGone", game.objBadGoneSound);
-        game.loadSound("hazardLoop", game.arrBadEffects[2].objLoop, true);
     }
 
     Mover& mover(int16_t slot) { return game.arrMovers[slot]; }

@@ -1,20 +1,11 @@
 // The robot: its target on each difficulty, its steps, its pace, and its death by oil.
-#include "game/frmMain.h"
-#include "platform/fake/fake_folder.h"
-#include "platform/fake/fake_platform.h"
-
-#include <gtest/gtest.h>
+#include "fixture.h"
 
 #include <cmath>
 
 namespace {
 
-struct RobotTest : testing::Test {
-    plat::fake::FakePlatform fake{plat::fake::makeFakeProgramFolder()};
-    frmMain game{fake};
-
-    RobotTest() { game.seedRandom(11); }
-
+struct RobotTest : cbtest::GameFixture {
     Mover& robot() { return game.arrMovers[1]; }
 
     void placeRobot(int16_t x, int16_t y, int16_t stepDelay = 500) {
@@ -24,11 +15,6 @@ struct RobotTest : testing::Test {
         m.intX = x;
         m.intY = y;
         m.intStepDelay = stepDelay;
-    }
-
-    void placePlayer(int16_t x, int16_t y) {
-        game.intPlayerX = x;
-        game.intPlayerY = y;
     }
 
     // An item (kind 0, or 10 for an experiment piece) lying in a board slot.

@@ -1,27 +1,12 @@
 // The statistics report: its lines, "stats.txt" with the 50 newest reports, and the clipboard.
-#include "game/frmMain.h"
-#include "platform/fake/fake_folder.h"
-#include "platform/fake/fake_platform.h"
-
-#include <gtest/gtest.h>
+#include "fixture.h"
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <unistd.h>
 
 namespace {
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void writeFile(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
+constexpr const char* statsPath = "stats.txt";
 
 // An older report as the game writes it.
 std::string oldReport(int n) {
@@ -29,11 +14,7 @@ std::string oldReport(int n) {
            std::to_string(n) + "; not high enough to reach local top ten\r\nLevel 1:\r\n\r\n\r\n";
 }
 
-struct StatsTest : testing::Test {
-    plat::fake::FakePlatform fake{plat::fake::makeFakeProgramFolder()};
-    frmMain game{fake};
-    std::string statsPath = plat::joinPath(fake.programFolder(), "stats.txt");
-
+struct StatsTest : cbtest::GameFixture {
     StatsTest() {
         const plat::DateTime start{2024, 3, 15, 14, 30, 0};
         fake.setDateTime(start);
@@ -136,7 +117,7 @@ TEST_F(StatsTest, ThePositionLineNamesWhereTheScoreWasFiled) {
 TEST_F(StatsTest, AMissingOrEmptyFileAndThePlaceholderGiveTheNewReportAlone) {
     for (const char* before : std::initializer_list<const char*>{"", "No Statistics Available\r\n", nullptr}) {
         if (before) writeFile(statsPath, before);
-        else std::filesystem::remove(statsPath);
+        else removeFile(statsPath);
         game.writeStatsReport();
         EXPECT_EQ(readFile(statsPath), game.strStats);
     }
@@ -171,7 +152,7 @@ TEST_F(StatsTest, AFailedWriteLeavesTheOldFileWhole) {
     const std::string old = oldReport(1) + oldReport(2);
     writeFile(statsPath, old);
     // The file is written under a temporary name first; a folder in its way makes that fail.
-    const std::string blocker = statsPath + ".tmp" + std::to_string(::getpid());
+    const std::string blocker = plat::joinPath(folder, statsPath) + ".tmp" + std::to_string(::getpid());
     std::filesystem::create_directory(blocker);
 
     game.writeStatsReport();

@@ -1,20 +1,13 @@
 // The robot's rocket, its shots and its bombs.
-#include "game/frmMain.h"
-#include "platform/fake/fake_folder.h"
-#include "platform/fake/fake_platform.h"
-
-#include <gtest/gtest.h>
+#include "fixture.h"
 
 #include <cstdlib>
 
 namespace {
 
-struct WeaponsTest : testing::Test {
-    plat::fake::FakePlatform fake{plat::fake::makeFakeProgramFolder()};
-    frmMain game{fake};
-
+struct WeaponsTest : cbtest::GameFixture {
     WeaponsTest() {
-        game.seedRandom(5);
+        prepareLikeStartup();
         game.lngHealth = 100;
         game.arrLevelLog[0].lngLevel = 1;
     }
@@ -33,17 +26,6 @@ struct WeaponsTest : testing::Test {
 
     void runUntil(int64_t ms) {
         while (fake.nowMs() < ms) fake.advance(1);
-    }
-
-    // Every bomb slot gets its tick and blast copies, as start-up makes them.
-    void makeBombSounds() {
-        plat::SoundRef tick, blast;
-        game.loadSound("tick", tick, true);
-        game.loadSound("explode", blast, true);
-        for (Bomb& bomb : game.arrBombs) {
-            bomb.objTickSound = fake.sound()->duplicate(*tick);
-            bomb.objBlastSound = fake.sound()->duplicate(*blast);
-        }
     }
 
     void layBomb(int16_t slot, int16_t x, int16_t y, double fuse) {
@@ -243,7 +225,6 @@ TEST_F(WeaponsTest, AShotOnItsCornerIsRemovedAtItsNextStep) {
 // ------------------------------------------------------------ bombs
 
 TEST_F(WeaponsTest, BombFusesByNumberAndDifficulty) {
-    makeBombSounds();
     struct Case { int32_t difficulty; bool mineField; int firstLow, firstHigh, laterLow, laterHigh; } cases[] = {
         {1, false, 4000, 40000, 20000, 45000},
         {2, false, 4000, 20000, 15000, 30000},
@@ -269,7 +250,6 @@ TEST_F(WeaponsTest, BombFusesByNumberAndDifficulty) {
 }
 
 TEST_F(WeaponsTest, AtMostFortyNineBombsLieAndEachTicksHigher) {
-    makeBombSounds();
     game.lngDifficulty = 2;
     game.scatterBombs(30, false);
     game.scatterBombs(30, false);
@@ -287,7 +267,6 @@ TEST_F(WeaponsTest, AtMostFortyNineBombsLieAndEachTicksHigher) {
 }
 
 TEST_F(WeaponsTest, MineFieldBombsFallNearThePlayerMoreOftenThanByChance) {
-    makeBombSounds();
     game.lngDifficulty = 2;
     game.intPlayerX = -8;
     game.intPlayerY = 8;
@@ -308,8 +287,6 @@ struct BlastCase {
 };
 
 TEST_F(WeaponsTest, BlastsHurtByDistanceWithinTheRange) {
-    makeBombSounds();
-    game.loadSound("kbBomb", game.objKbBombSound);
     const BlastCase cases[] = {
         {1, 0, 0, true, 15}, {2, 0, 0, true, 25}, {3, 0, 0, true, 25},
         {1, 1, 0, true, 10}, {2, 0, 1, true, 20}, {2, 1, 1, true, 20},
@@ -352,7 +329,6 @@ TEST_F(WeaponsTest, BlastsHurtByDistanceWithinTheRange) {
 }
 
 TEST_F(WeaponsTest, ABlastInABonusRoundOnlyMarksTheRound) {
-    makeBombSounds();
     game.lngDifficulty = 2;
     game.intBlastRange = 2;
     game.blnBonusRound = true;
