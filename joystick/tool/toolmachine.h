@@ -1,0 +1,37 @@
+// What the joystick tool asks of the machine: the joysticks, the sound device, a clock,
+// its folder and its message boxes. The program wires the real pieces; tests give their
+// own (a virtual joystick, the loopback sound device, a clock they move, scripted answers).
+#pragma once
+
+#include "platform/platform.h"
+#include "platform/real.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+namespace tool {
+
+class ToolMachine {
+public:
+    virtual ~ToolMachine() = default;
+    virtual plat::JoystickSystem* joysticks() = 0;   // null when the joystick subsystem cannot start
+    virtual plat::SoundDevice* sound() = 0;          // null when the sound device cannot start
+    virtual int64_t nowMs() = 0;                     // milliseconds since the tool started
+    virtual std::string programFolder() = 0;         // where joystick.dat and the tones live
+    // A modal message box; an empty title shows the program's own title. With Yes and
+    // No buttons, defaultNo makes No the button that Enter presses.
+    virtual plat::MessageResult messageBox(const QString& text, const QString& title, plat::MessageIcon icon,
+                                           plat::MessageButtons buttons, bool defaultNo = false) = 0;
+};
+
+// The real machine: SDL's joysticks, OpenAL Soft's default device, Qt's message boxes,
+// and the program folder (CLATTERBOX_HOME or the executable's folder).
+std::unique_ptr<ToolMachine> makeRealToolMachine();
+
+// The message box of the real machine, also used on its own.
+plat::MessageResult showMessageBox(const QString& text, const QString& title, plat::MessageIcon icon,
+                                   plat::MessageButtons buttons, bool defaultNo);
+
+}  // namespace tool
