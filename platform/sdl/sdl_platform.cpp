@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <optional>
 
@@ -31,7 +32,7 @@ public:
         // Ctrl+C and SIGTERM keep ending the program as they do for any other.
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         m_events = SDL_InitSubSystem(SDL_INIT_EVENTS) == 0;
-        m_video = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        m_video = startVideo();
         m_joysticks = std::make_unique<SdlJoystickSystem>();
     }
 
@@ -47,19 +48,20 @@ public:
         if (!m_video) return false;
         const std::string title(caption);
         if (m_window) {
+            // Opening the open window retitles it and brings it to the front.
             SDL_SetWindowTitle(m_window, title.c_str());
-            return true;
+        } else {
+            m_window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 480, 320,
+                                        SDL_WINDOW_SHOWN);
+            if (!m_window) return false;
+            m_windowId = SDL_GetWindowID(m_window);
+            // Keys are read as keys: no text composition may swallow them.
+            SDL_StopTextInput();
+            m_keyboard.setFocus((SDL_GetWindowFlags(m_window) & SDL_WINDOW_INPUT_FOCUS) != 0);
         }
-        m_window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 480, 320,
-                                    SDL_WINDOW_SHOWN);
-        if (!m_window) return false;
-        m_windowId = SDL_GetWindowID(m_window);
-        // Keys are read as keys: no text composition may swallow them.
-        SDL_StopTextInput();
         // Take the keyboard at once, also on an X server without a window manager.
         SDL_RaiseWindow(m_window);
         SDL_SetWindowInputFocus(m_window);
-        m_keyboard.setFocus((SDL_GetWindowFlags(m_window) & SDL_WINDOW_INPUT_FOCUS) != 0);
         return true;
     }
 
@@ -77,7 +79,16 @@ public:
         if (!m_events) return;
         SDL_Event event;
         bool got = SDL_PollEvent(&event) != 0;
-        if (!got) got = SDL_WaitEventTimeout(&event, 1) != 0;
+        if (!got) {
+            // Nothing pending: sleep until the next event, for 1 ms at the most. Without a
+            // display SDL's own wait would poll in whole ticks, so a plain 1 ms sleep stands in.
+            if (m_video) {
+                got = SDL_WaitEventTimeout(&event, 1) != 0;
+            } else {
+                SDL_Delay(1);
+                got = SDL_PollEvent(&event) != 0;
+            }
+        }
         bool joystickChanged = false;
         while (got) {
             if (m_joysticks->isChange(event)) joystickChanged = true;
@@ -179,6 +190,24 @@ public:
     bool isConnected() override { return networkIsUp(); }
 
 private:
+    // SDL falls back to an invisible "offscreen" display when the X server refuses the
+    // connection, which it does for a moment while it resets after its last client left.
+    // A window there would never get a key, so the connection is tried again for a while.
+    static bool startVideo() {
+        const char* requested = std::getenv("SDL_VIDEODRIVER");
+        if (requested && *requested) return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        const char* display = std::getenv("DISPLAY");
+        const int attempts = display && *display ? 40 : 1;
+        for (int attempt = 0; attempt < attempts; ++attempt) {
+            if (attempt > 0) SDL_Delay(50);
+            if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) continue;
+            const std::string driver = SDL_GetCurrentVideoDriver();
+            if (driver != "offscreen" && driver != "dummy") return true;
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        }
+        return false;
+    }
+
     void handle(const SDL_Event& event) {
         switch (event.type) {
         case SDL_KEYDOWN:

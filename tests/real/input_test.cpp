@@ -1,0 +1,432 @@
+// The keyboard and joystick: the read rules on their own, SDL's virtual joystick through
+// the platform and alone, and keys typed with xdotool into the real window.
+#include "platform/keycodes.h"
+#include "platform/real.h"
+#include "platform/sdl/sdl_input.h"
+#include "real_support.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <csignal>
+#include <fcntl.h>
+#include <functional>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using plat::InputResult;
+
+struct EventLog : plat::WindowEvents {
+    struct Key {
+        bool down;
+        int vk;
+        int shift;
+        bool operator==(const Key&) const = default;
+    };
+    std::vector<Key> keys;
+    int joystickChanges = 0;
+    int closeRequests = 0;
+
+    void onKeyDown(int vk, int shift) override { keys.push_back({true, vk, shift}); }
+    void onKeyUp(int vk, int shift) override { keys.push_back({false, vk, shift}); }
+    void onJoystickChanged() override { ++joystickChanges; }
+    void onCloseRequested() override { ++closeRequests; }
+    bool saw(const Key& key) const { return std::find(keys.begin(), keys.end(), key) != keys.end(); }
+};
+
+// Yields until the condition holds or a few seconds of the platform's clock have passed.
+bool yieldUntil(plat::Platform& platform, const std::function<bool()>& done, int64_t limitMs = 3000) {
+    const int64_t deadline = platform.nowMs() + limitMs;
+    while (!done()) {
+        if (platform.nowMs() > deadline) return false;
+        platform.doEvents();
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- the rules alone
+
+TEST(KeyboardRules, QuickTapReadsDownOnceAndHeldKeyStaysDown) {
+    plat::KeyStateKeyboard keyboard;
+    keyboard.setFocus(true);
+    ASSERT_EQ(keyboard.acquire(), InputResult::Ok);
+    std::array<uint8_t, 256> state{};
+
+    keyboard.pressKey(plat::DIK_SPACE);
+    keyboard.releaseKey(plat::DIK_SPACE);
+    ASSERT_EQ(keyboard.readState(state), InputResult::Ok);
+    EXPECT_NE(state[plat::DIK_SPACE], 0) << "a tap between two reads reads as down";
+    ASSERT_EQ(keyboard.readState(state), InputResult::Ok);
+    EXPECT_EQ(state[plat::DIK_SPACE], 0) << "and up in the read after";
+
+    keyboard.pressKey(plat::DIK_LEFT);
+    for (int read = 0; read < 3; ++read) {
+        keyboard.readState(state);
+        EXPECT_NE(state[plat::DIK_LEFT], 0);
+    }
+    keyboard.releaseKey(plat::DIK_LEFT);
+    keyboard.readState(state);
+    EXPECT_EQ(state[plat::DIK_LEFT], 0);
+}
+
+TEST(KeyboardRules, WithoutFocusTheKeyboardIsNotAcquired) {
+    plat::KeyStateKeyboard keyboard;
+    std::array<uint8_t, 256> state{};
+    EXPECT_EQ(keyboard.acquire(), InputResult::Failed);
+    EXPECT_EQ(keyboard.readState(state), InputResult::NotAcquired);
+
+    keyboard.setFocus(true);
+    EXPECT_EQ(keyboard.readState(state), InputResult::NotAcquired) << "focus alone does not acquire";
+    ASSERT_EQ(keyboard.acquire(), InputResult::Ok);
+    keyboard.pressKey(plat::DIK_UP);
+
+    keyboard.setFocus(false);
+    EXPECT_EQ(keyboard.readState(state), InputResult::NotAcquired);
+    EXPECT_EQ(keyboard.acquire(), InputResult::Failed);
+
+    // Back in focus: acquired again, the key held before reads as up.
+    keyboard.setFocus(true);
+    ASSERT_EQ(keyboard.acquire(), InputResult::Ok);
+    ASSERT_EQ(keyboard.readState(state), InputResult::Ok);
+    EXPECT_EQ(state[plat::DIK_UP], 0);
+
+    keyboard.unacquire();
+    EXPECT_EQ(keyboard.readState(state), InputResult::NotAcquired);
+}
+
+int32_t rawAt(double travel) { return static_cast<int32_t>(std::lround(travel * (travel < 0 ? 32768 : 32767))); }
+
+TEST(JoystickRules, AxisScalingAppliesDeadZoneSaturationAndRange) {
+    struct Case {
+        double travel;        // part of the way from the centre to an end
+        int32_t minimum, maximum;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {0.0, 0, 10000, 5000},
+        {0.09, 0, 10000, 5000},     // inside the 10% dead zone: centre
+        {-0.0999, 0, 10000, 5000},
+        {1.0, 0, 10000, 10000},
+        {-1.0, 0, 10000, 0},
+        {0.96, 0, 10000, 10000},    // beyond 95% saturation: the end
+        {-0.951, 0, 10000, 0},
+        {0.5, 0, 10000, 7353},      // (50 - 10) / (95 - 10) of the way out
+        {-0.5, 0, 10000, 2647},
+        {0.25, 0, 10000, 5882},
+        {0.5, -100, 100, 47},
+        {-1.0, -100, 100, -100},
+    };
+    const plat::AxisProperties properties{1000, 9500};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "travel " << c.travel << " in " << c.minimum << ".." << c.maximum);
+        EXPECT_EQ(plat::scaleAxis(rawAt(c.travel), properties, c.minimum, c.maximum), c.expected);
+    }
+    // Without properties the whole travel maps linearly onto the range.
+    EXPECT_EQ(plat::scaleAxis(rawAt(0.5), {}, 0, 10000), 7500);
+}
+
+// ---------------------------------------------------------------- SDL's virtual joystick
+
+class VirtualJoystick : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_platform = plat::makeRealPlatform();
+        m_platform->setEventSink(&m_log);
+        m_index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 2, 32, 0);
+        ASSERT_GE(m_index, 0) << SDL_GetError();
+        m_device = SDL_JoystickOpen(m_index);
+        ASSERT_TRUE(m_device) << SDL_GetError();
+    }
+
+    void TearDown() override {
+        if (m_device) SDL_JoystickClose(m_device);
+        if (m_attached) SDL_JoystickDetachVirtual(m_index);
+    }
+
+    // Moves the virtual stick and waits for the platform's change notification.
+    bool moveAndWait(const std::function<void()>& move) {
+        const int before = m_log.joystickChanges;
+        move();
+        return yieldUntil(*m_platform, [&] { return m_log.joystickChanges > before; });
+    }
+
+    std::unique_ptr<plat::Platform> m_platform;
+    EventLog m_log;
+    int m_index = -1;
+    SDL_Joystick* m_device = nullptr;
+    bool m_attached = true;
+};
+
+TEST_F(VirtualJoystick, ReadsAxesAndButtonsAsTheGameSetsThemUp) {
+    ASSERT_GE(m_platform->joystickCount(), 1);
+    auto joystick = m_platform->openJoystick(m_index);
+    ASSERT_TRUE(joystick);
+    for (auto axis : {plat::JoyAxis::X, plat::JoyAxis::Y}) {
+        joystick->setDeadZone(axis, 1000);
+        joystick->setSaturation(axis, 9500);
+    }
+    ASSERT_EQ(joystick->setRange(0, 10000), InputResult::Ok);
+    ASSERT_EQ(joystick->acquire(), InputResult::Ok);
+    ASSERT_EQ(joystick->poll(), InputResult::Ok);
+
+    struct Case {
+        double x, y;
+        int32_t expectedX, expectedY;
+    };
+    const Case cases[] = {
+        {0.05, -0.08, 5000, 5000},   // resting near the centre
+        {-1.0, -1.0, 0, 0},          // fully up-left
+        {1.0, 0.97, 10000, 10000},
+        {0.5, -0.5, 7353, 2647},
+        {0.0, 0.0, 5000, 5000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "stick at " << c.x << ", " << c.y);
+        ASSERT_TRUE(moveAndWait([&] {
+            SDL_JoystickSetVirtualAxis(m_device, 0, static_cast<Sint16>(rawAt(c.x)));
+            SDL_JoystickSetVirtualAxis(m_device, 1, static_cast<Sint16>(rawAt(c.y)));
+        })) << "no change notification";
+        plat::JoyState state;
+        ASSERT_EQ(joystick->readState(state), InputResult::Ok);
+        EXPECT_EQ(state.x, c.expectedX);
+        EXPECT_EQ(state.y, c.expectedY);
+    }
+
+    ASSERT_TRUE(moveAndWait([&] {
+        for (int button : {0, 14, 31}) SDL_JoystickSetVirtualButton(m_device, button, SDL_PRESSED);
+    }));
+    plat::JoyState state;
+    ASSERT_EQ(joystick->readState(state), InputResult::Ok);
+    for (int i = 0; i < 32; ++i) EXPECT_EQ(state.buttons[i] != 0, i == 0 || i == 14 || i == 31) << "button " << i + 1;
+}
+
+TEST_F(VirtualJoystick, OnlyAnAcquiredJoystickNotifiesAndReads) {
+    auto joystick = m_platform->openJoystick(m_index);
+    ASSERT_TRUE(joystick);
+    plat::JoyState state;
+    EXPECT_EQ(joystick->readState(state), InputResult::NotAcquired);
+    EXPECT_EQ(joystick->poll(), InputResult::NotAcquired);
+
+    SDL_JoystickSetVirtualButton(m_device, 3, SDL_PRESSED);
+    for (int i = 0; i < 20; ++i) m_platform->doEvents();
+    EXPECT_EQ(m_log.joystickChanges, 0);
+
+    ASSERT_EQ(joystick->acquire(), InputResult::Ok);
+    ASSERT_TRUE(moveAndWait([&] { SDL_JoystickSetVirtualButton(m_device, 3, SDL_RELEASED); }));
+    joystick->unacquire();
+    SDL_JoystickSetVirtualButton(m_device, 3, SDL_PRESSED);
+    for (int i = 0; i < 20; ++i) m_platform->doEvents();
+    EXPECT_EQ(m_log.joystickChanges, 1);
+}
+
+TEST_F(VirtualJoystick, UnpluggingLosesTheDeviceWithoutCrashing) {
+    auto joystick = m_platform->openJoystick(m_index);
+    ASSERT_TRUE(joystick);
+    ASSERT_EQ(joystick->acquire(), InputResult::Ok);
+    const int countBefore = m_platform->joystickCount();
+
+    SDL_JoystickClose(m_device);
+    m_device = nullptr;
+    ASSERT_TRUE(moveAndWait([&] { SDL_JoystickDetachVirtual(m_index); })) << "the removal notifies";
+    m_attached = false;
+
+    plat::JoyState state;
+    EXPECT_EQ(joystick->readState(state), InputResult::InputLost);
+    EXPECT_EQ(joystick->readState(state), InputResult::NotAcquired);
+    EXPECT_EQ(joystick->acquire(), InputResult::Failed);
+    EXPECT_EQ(joystick->poll(), InputResult::NotAcquired);
+    EXPECT_EQ(m_platform->joystickCount(), countBefore - 1);
+}
+
+TEST(JoystickSystemAlone, WorksWithoutAWindowThroughItsOwnPump) {
+    auto system = plat::openJoystickSystem();
+    ASSERT_TRUE(system);
+    const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 2, 32, 0);
+    ASSERT_GE(index, 0) << SDL_GetError();
+    SDL_Joystick* device = SDL_JoystickOpen(index);
+    ASSERT_TRUE(device);
+    EXPECT_GE(system->count(), 1);
+    EXPECT_FALSE(system->name(index).empty());
+
+    auto joystick = system->open(index);
+    ASSERT_TRUE(joystick);
+    ASSERT_EQ(joystick->acquire(), InputResult::Ok);
+    system->pumpEvents();
+    SDL_JoystickSetVirtualAxis(device, 0, 32767);
+    EXPECT_TRUE(system->pumpEvents());
+    EXPECT_FALSE(system->pumpEvents()) << "nothing changed since";
+    plat::JoyState state;
+    ASSERT_EQ(joystick->readState(state), InputResult::Ok);
+    EXPECT_EQ(state.x, 10000);
+    EXPECT_EQ(state.y, 5000);
+
+    SDL_JoystickClose(device);
+    joystick.reset();
+    SDL_JoystickDetachVirtual(index);
+}
+
+// ---------------------------------------------------------------- the real window under X
+
+constexpr const char* kCaption = "Clatterbox key test";
+
+int run(const std::string& command) { return std::system(command.c_str()); }
+
+// A private X server (Xvfb) for one test, so that the windows and keys of tests running
+// at the same time on the shared display never meet.
+class PrivateXServer {
+public:
+    PrivateXServer() {
+        if (run("command -v Xvfb >/dev/null 2>&1") != 0) return;
+        int pipeFds[2];
+        if (::pipe(pipeFds) != 0) return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(pipeFds[0]);
+            const int quiet = ::open("/dev/null", O_WRONLY);
+            ::dup2(quiet, STDOUT_FILENO);
+            ::dup2(quiet, STDERR_FILENO);
+            const std::string fd = std::to_string(pipeFds[1]);
+            // -displayfd: the server writes its display number there once it accepts clients.
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
+                     "-noreset", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(pipeFds[1]);
+        std::string number;
+        char c;
+        while (m_pid > 0 && ::read(pipeFds[0], &c, 1) == 1 && c != '\n') number += c;
+        ::close(pipeFds[0]);
+        if (!number.empty()) m_display = ":" + number;
+    }
+    ~PrivateXServer() {
+        if (m_pid <= 0) return;
+        ::kill(m_pid, SIGTERM);
+        ::waitpid(m_pid, nullptr, 0);
+    }
+    const std::string& display() const { return m_display; }   // empty when it did not start
+
+private:
+    pid_t m_pid = -1;
+    std::string m_display;
+};
+
+class RealWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (run("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is not installed";
+        if (!m_server.display().empty()) m_display.emplace("DISPLAY", m_server.display());
+        else if (!realtest::hasDisplay())
+            GTEST_SKIP() << "no DISPLAY and no Xvfb: the window tests need an X server (./test gives them one)";
+        m_platform = plat::makeRealPlatform();
+        ASSERT_TRUE(m_platform->openWindow(kCaption));
+        m_platform->setEventSink(&m_log);
+        ASSERT_TRUE(yieldUntil(*m_platform, [&] { return keyboard().acquire() == InputResult::Ok; }))
+            << "the window never got the keyboard focus";
+    }
+
+    void TearDown() override { m_platform.reset(); }
+
+    plat::Keyboard& keyboard() { return *m_platform->keyboard(); }
+
+    std::array<uint8_t, 256> read() {
+        std::array<uint8_t, 256> state{};
+        EXPECT_EQ(keyboard().readState(state), InputResult::Ok);
+        return state;
+    }
+
+    bool waitForKey(const EventLog::Key& key) {
+        return yieldUntil(*m_platform, [&] { return m_log.saw(key); });
+    }
+
+    PrivateXServer m_server;
+    std::optional<realtest::ScopedEnv> m_display;
+    std::unique_ptr<plat::Platform> m_platform;
+    EventLog m_log;
+};
+
+TEST_F(RealWindow, HasTheCaptionAsItsTitle) {
+    EXPECT_EQ(run(std::string("xdotool search --name '^") + kCaption + "$' >/dev/null"), 0);
+}
+
+TEST_F(RealWindow, TypedKeysArriveAsKeyCodesAndVirtualKeys) {
+    struct Case {
+        const char* xdotoolKey;
+        uint8_t dik;
+        int vk;
+        int shift;
+    };
+    const Case cases[] = {
+        {"a", plat::DIK_A, 'A', 0},
+        {"z", plat::DIK_Z, 'Z', 0},
+        {"Left", plat::DIK_LEFT, plat::VK_LEFT, 0},
+        {"Right", plat::DIK_RIGHT, plat::VK_RIGHT, 0},
+        {"Up", plat::DIK_UP, plat::VK_UP, 0},
+        {"Down", plat::DIK_DOWN, plat::VK_DOWN, 0},
+        {"Return", plat::DIK_RETURN, plat::VK_RETURN, 0},
+        {"space", plat::DIK_SPACE, plat::VK_SPACE, 0},
+        {"Escape", plat::DIK_ESCAPE, plat::VK_ESCAPE, 0},
+        {"KP_Insert", plat::DIK_NUMPAD0, plat::VK_NUMPAD0, 0},   // the keypad's 0 key
+        {"shift+b", plat::DIK_B, 'B', plat::ShiftKey},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.xdotoolKey);
+        m_log.keys.clear();
+        read();
+        ASSERT_EQ(run(std::string("xdotool key ") + c.xdotoolKey), 0);
+        // xdotool lets go of the modifiers first, so the key's own release has no shift.
+        ASSERT_TRUE(waitForKey({false, c.vk, 0})) << "no key-up event";
+        EXPECT_TRUE(m_log.saw({true, c.vk, c.shift}));
+        // Down and up both came before this read: the tap still reads as down, once.
+        EXPECT_NE(read()[c.dik], 0);
+        EXPECT_EQ(read()[c.dik], 0);
+    }
+    // Shift itself: down with the shift bit, up without it.
+    EXPECT_TRUE(m_log.saw({true, plat::VK_SHIFT, plat::ShiftKey}));
+    EXPECT_TRUE(m_log.saw({false, plat::VK_SHIFT, 0}));
+}
+
+TEST_F(RealWindow, HeldKeyReadsDownUntilReleased) {
+    ASSERT_EQ(run("xdotool keydown Left"), 0);
+    ASSERT_TRUE(waitForKey({true, plat::VK_LEFT, 0}));
+    EXPECT_NE(read()[plat::DIK_LEFT], 0);
+    EXPECT_NE(read()[plat::DIK_LEFT], 0);
+    ASSERT_EQ(run("xdotool keyup Left"), 0);
+    ASSERT_TRUE(waitForKey({false, plat::VK_LEFT, 0}));
+    EXPECT_EQ(read()[plat::DIK_LEFT], 0);
+}
+
+TEST_F(RealWindow, LosingFocusMakesTheKeyboardNotAcquired) {
+    SDL_Window* other = SDL_CreateWindow("another window", 0, 0, 100, 100, SDL_WINDOW_SHOWN);
+    ASSERT_TRUE(other) << SDL_GetError();
+    SDL_SetWindowInputFocus(other);
+    std::array<uint8_t, 256> state{};
+    EXPECT_TRUE(yieldUntil(*m_platform, [&] { return keyboard().readState(state) == InputResult::NotAcquired; }));
+    EXPECT_NE(keyboard().acquire(), InputResult::Ok);
+
+    // Opening the window again brings it back to the front with the keyboard.
+    ASSERT_TRUE(m_platform->openWindow(kCaption));
+    EXPECT_TRUE(yieldUntil(*m_platform, [&] { return keyboard().acquire() == InputResult::Ok; }));
+    SDL_DestroyWindow(other);
+}
+
+TEST_F(RealWindow, ClosingTheWindowIsReportedToTheSink) {
+    SDL_Window* window = SDL_GetKeyboardFocus();
+    ASSERT_TRUE(window);
+    SDL_Event close{};
+    close.type = SDL_WINDOWEVENT;
+    close.window.event = SDL_WINDOWEVENT_CLOSE;
+    close.window.windowID = SDL_GetWindowID(window);
+    SDL_PushEvent(&close);
+    EXPECT_TRUE(yieldUntil(*m_platform, [&] { return m_log.closeRequests == 1; }));
+}
+
+TEST_F(RealWindow, ClipboardRoundTrips) {
+    const std::string text = "Score 1200\r\nLevel 3 — done";
+    m_platform->setClipboardText(text);
+    EXPECT_EQ(m_platform->clipboardText(), text);
+}
+
+}  // namespace

@@ -1,0 +1,108 @@
+// The machine without a display, its clock, its folders and the fatal sound.
+#include "platform/real.h"
+#include "real_support.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+using realtest::ScopedEnv;
+using realtest::TempFolder;
+
+TEST(RealPlatform, WithoutADisplayItStillAnswers) {
+    ScopedEnv noX("DISPLAY", std::nullopt);
+    ScopedEnv noWayland("WAYLAND_DISPLAY", std::nullopt);
+    auto platform = plat::makeRealPlatform();
+    EXPECT_FALSE(platform->openWindow("Clatterbox"));
+    // The message goes to the terminal and the safe answer comes back.
+    EXPECT_EQ(platform->messageBox("Send the score?", "Clatterbox", plat::MessageIcon::None,
+                                   plat::MessageButtons::YesNo),
+              plat::MessageResult::No);
+    EXPECT_EQ(platform->messageBox("error", "Error", plat::MessageIcon::Critical, plat::MessageButtons::Ok),
+              plat::MessageResult::Ok);
+    platform->setClipboardText("kept in memory");
+    EXPECT_EQ(platform->clipboardText(), "kept in memory");
+    std::array<uint8_t, 256> state{};
+    EXPECT_EQ(platform->keyboard()->readState(state), plat::InputResult::NotAcquired);
+    platform->doEvents();   // nothing to deliver, and no window needed to yield
+}
+
+TEST(RealPlatform, ClockCountsFromTheStartAndTheDateIsLocal) {
+    auto platform = plat::makeRealPlatform();
+    const int64_t first = platform->nowMs();
+    EXPECT_GE(first, 0);
+    EXPECT_LT(first, 60000);
+    int64_t last = first;
+    for (int i = 0; i < 50; ++i) {
+        platform->doEvents();
+        const int64_t now = platform->nowMs();
+        EXPECT_GE(now, last);
+        last = now;
+    }
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    const plat::DateTime date = platform->currentDateTime();
+    EXPECT_EQ(date.year, local.tm_year + 1900);
+    EXPECT_GE(date.month, 1);
+    EXPECT_LE(date.month, 12);
+    EXPECT_GE(date.day, 1);
+    EXPECT_LE(date.day, 31);
+}
+
+TEST(RealPlatform, FoldersFollowTheEnvironment) {
+    TempFolder temp;
+    auto platform = plat::makeRealPlatform();
+    {
+        ScopedEnv home("CLATTERBOX_HOME", temp.path() + "/game");
+        EXPECT_EQ(platform->programFolder(), temp.path() + "/game");
+    }
+    {
+        ScopedEnv home("CLATTERBOX_HOME", std::nullopt);
+        // The test program's own folder.
+        EXPECT_EQ(platform->programFolder(), std::filesystem::canonical("/proc/self/exe").parent_path().string());
+    }
+    {
+        ScopedEnv data("XDG_DATA_HOME", temp.path() + "/data");
+        const std::string folder = platform->systemFolder();
+        EXPECT_EQ(folder, temp.path() + "/data/clatterbox");
+        EXPECT_TRUE(std::filesystem::is_directory(folder)) << "made on demand";
+    }
+    {
+        ScopedEnv data("XDG_DATA_HOME", "relative/path");   // not absolute: ignored
+        ScopedEnv home("HOME", temp.path() + "/home");
+        EXPECT_EQ(platform->systemFolder(), temp.path() + "/home/.local/share/clatterbox");
+    }
+}
+
+// A small 16-bit mono wave file.
+void writeWave(const std::string& path, double seconds) {
+    const plat::WaveData tone = realtest::makeTone({.seconds = seconds});
+    const uint32_t size = tone.length;
+    auto u32 = [](uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [](uint16_t v) { return std::string(reinterpret_cast<const char*>(&v), 2); };
+    std::ofstream out(path, std::ios::binary);
+    out << "RIFF" << u32(36 + size) << "WAVE" << "fmt " << u32(16) << u16(1) << u16(1) << u32(22050)
+        << u32(44100) << u16(2) << u16(16) << "data" << u32(size);
+    out.write(reinterpret_cast<const char*>(tone.bytes.data()), size);
+}
+
+TEST(RealPlatform, FatalSoundReturnsWithOrWithoutAnOutput) {
+    TempFolder temp;
+    const std::string path = temp.path() + "/sayFatal.wav";
+    writeWave(path, 0.05);
+    auto platform = plat::makeRealPlatform();
+    platform->playFatalSound(temp.path() + "/missing.wav");
+    platform->playFatalSound(path);   // whatever output this machine has, or none
+    {
+        // SDL's dummy output consumes the samples at their real pace: played to the end.
+        ScopedEnv dummy("SDL_AUDIODRIVER", "dummy");
+        platform->playFatalSound(path);
+    }
+}
+
+}  // namespace
