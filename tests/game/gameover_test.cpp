@@ -211,4 +211,33 @@ TEST_F(GameOverTest, EscapeLeavesTheTopTenAtOnce) {
     EXPECT_EQ(fake.count("returnToMenu", "play"), 0u);
 }
 
+// ------------------------------------------------------------ from the main menu and back
+
+TEST_F(GameOverTest, AGameLostFromTheMainMenuEndsInTheMainMenuAgain) {
+    // Main menu: "startGame"; difficulty menu: "dif1"; then the robot is put on the player
+    // with the last of the health.
+    fake.tapKey(8000, "Enter");
+    fake.tapKey(10000, "Enter");
+    fake.at(15000, [&] {
+        game.lngScore = 4321;
+        game.lngHealth = 20;
+        game.arrMovers[1].intX = game.intPlayerX;
+        game.arrMovers[1].intY = game.intPlayerY;
+    });
+    fake.endRunWhen([&] { return fake.count("gameOver", "play") == 1 && fake.count("arrows", "play") == 2; });
+    fake.endRunAt(200000);
+    EXPECT_EQ(runProgram(), cbtest::Ended::Script);
+
+    EXPECT_EQ(fake.count("arrows", "play"), 2u) << "the main menu speaks again";
+    EXPECT_EQ(game.strMode, "play breakable sound");
+    const auto over = fake.lastEvent("gameOver", "play");
+    const auto menu = fake.lastEvent("arrows", "play");
+    ASSERT_TRUE(over && menu);
+    EXPECT_GT(menu->timeMs, over->timeMs);
+    EXPECT_EQ(game.arrHighScores[1][1][1], 4321);
+    EXPECT_EQ(readFile(highScores).substr(0, 12), "4321\r\n1\r\n0\r\n");
+    EXPECT_EQ(readFile("stats.txt"), game.strStats);
+    EXPECT_NE(game.strStats.find("Difficulty: Easy\r\n"), std::string::npos);
+}
+
 }  // namespace

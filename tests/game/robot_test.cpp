@@ -2,6 +2,7 @@
 #include "fixture.h"
 
 #include <cmath>
+#include <set>
 
 namespace {
 
@@ -274,6 +275,63 @@ TEST_F(RobotTest, OilHitsMakeTheRobotScreamThenDieAndFreeze) {
         game.stepMovers();
         EXPECT_NE(robot().intX + robot().intY, 20);
         game.removeMover(1);
+    }
+}
+
+// ------------------------------------------------------------ in the game
+
+TEST_F(RobotTest, InAGameTheRobotIsHeardClosingInAndCatchesThePlayer) {
+    startGameDirect(1);
+    ASSERT_EQ(game.intPlayerX, -10);
+    ASSERT_TRUE(playUntilTrue([&] { return game.lngHealth < 100; }, 120000));
+
+    // Every step is heard at the robot's new square, each one nearer the player.
+    const auto where = fake.events("enemy", "position");
+    ASSERT_GE(where.size(), 30u);
+    int previous = 1000;
+    for (size_t i = 0; i + 1 < where.size(); ++i) {
+        const int away = static_cast<int>(std::lround(std::abs(where[i].x + 10) + std::abs(where[i].y + 10)));
+        EXPECT_EQ(away, previous == 1000 ? away : previous - 1) << "step " << i;
+        previous = away;
+    }
+    EXPECT_EQ(fake.count("enemy", "play"), where.size() - 1) << "the last placing sends it home";
+    EXPECT_EQ(fake.count("kbEnemy", "play"), 1u);
+    EXPECT_EQ(game.lngHealth, 80);
+    EXPECT_EQ(game.intPlayerX, -10);
+    EXPECT_EQ(game.intPlayerY, -10);
+    EXPECT_EQ(robot().intX, 10);
+    EXPECT_EQ(robot().intY, 10);
+    EXPECT_NE(game.arrLevelLog[1].strText.find("You lost 20 health, as a result of getting caught by the robot"),
+              std::string::npos);
+}
+
+TEST_F(RobotTest, InAGameTheRocketRoamsAndShotsFlyTowardThePlayersSide) {
+    startGameDirect(3);
+    game.lngLevel = 10;
+    game.changeLevel(true, true);   // level 11 on Crazy: a rocket, and the robot shoots
+    ASSERT_EQ(game.lngLevel, 11);
+    const int16_t rocket = game.findNthRocket(1);
+    ASSERT_NE(rocket, 0);
+    robot().lngFrozenUntil = INT32_MAX;   // the robot stands still at (10, 10)
+    placePlayer(-10, -10);
+    game.arrGoodEffects[4].blnActive = true;   // invisible: nothing ends this run early
+    fake.clearLog();
+
+    playFor(30000);
+
+    const auto rocketSteps = fake.events("rocket", "position");
+    EXPECT_GE(rocketSteps.size(), 50u);
+    std::set<std::pair<int, int>> visited;
+    for (const auto& e : rocketSteps) visited.insert({static_cast<int>(e.x), static_cast<int>(e.y)});
+    EXPECT_GE(visited.size(), 30u) << "it roams the field";
+
+    // Shots leave the robot's square toward the upper-left corner, where the player is.
+    const auto shots = fake.events("shoot", "create");
+    EXPECT_GE(shots.size(), 6u) << "every 3.5 to 4 s";
+    for (const auto& e : fake.events("shoot", "position")) {
+        EXPECT_LE(e.x, 10);
+        EXPECT_LE(e.y, 10);
+        EXPECT_TRUE(e.x < 10 || e.y < 10);
     }
 }
 
