@@ -126,6 +126,32 @@ TEST_F(MenusTest, ConfirmingEscapeDuringAGameEndsItAndTheMenuStartsAgain) {
     EXPECT_EQ(heard.back(), "startGame");
 }
 
+TEST_F(MenusTest, AMissingMenuRecordingIsNamedAndEndsTheProgramCleanly) {
+    removeFile("viewLocalTop10.wav");
+    tap(500, "Down");
+    tap(800, "Down");
+    EXPECT_EQ(runMainMenu(5000), Ended::ProgramExit);
+    ASSERT_EQ(fake.messages().size(), 1u);
+    EXPECT_EQ(fake.messages()[0].text, "File viewLocalTop10 not found. Please contact Brindle Games support");
+    EXPECT_EQ(fake.messages()[0].title, "Error");
+    EXPECT_LT(fake.nowMs(), t0 + 900) << "the program ends when the item is reached";
+}
+
+// Two steps of Page Down during play, then the game ends: the options file keeps them.
+TEST_F(MenusTest, TheVolumeSetDuringAGameIsSavedWhenItEnds) {
+    startGameDirect(1);
+    freezeMovers();
+    t0 = fake.nowMs();
+    tap(100, "PageDown");
+    tap(300, "PageDown");
+    tap(600, "Escape");
+    tap(900, "Enter");
+    EXPECT_EQ(playFor(30000), Ended::GameEnded);
+    EXPECT_EQ(game.lngSavedVolume, -100);
+    const std::string options = readFile("options.dat");
+    EXPECT_EQ(options.substr(options.rfind("#\r\n") + 3), "-100\r\n");
+}
+
 struct ConfirmCase {
     std::vector<const char*> keys;  // tapped 100 ms apart
     bool gameEnds;
