@@ -143,7 +143,7 @@ void frmMain::tickHazard() {
     }
     if (zone.sngExpiry <= now) {
         zone.blnActive = false;
-        if (zone.objLoop) stopAndRewind(zone.objLoop);
+        stopAndRewind(zone.objLoop);
         playOnce(objBadGoneSound);
     }
 }

@@ -69,16 +69,15 @@ void frmMain::removeMover(int16_t slot) {
 
 void frmMain::positionMover(int16_t slot) {
     const Mover& m = arrMovers[slot];
-    if (m.objSound) placeSound3D(m.objSound, m.intX, m.intY);
+    placeSound3D(m.objSound, m.intX, m.intY);
     // The robot's speed-up loop follows the robot while that effect lasts.
     const TimedEffect& speedup = arrBadEffects[1];
-    if (slot == 1 && speedup.blnActive && speedup.objLoop)
-        placeSound3D(speedup.objLoop, m.intX, m.intY);
+    if (slot == 1 && speedup.blnActive) placeSound3D(speedup.objLoop, m.intX, m.intY);
 }
 
 void frmMain::playStepSound(int16_t slot) {
     const Mover& m = arrMovers[slot];
-    if (m.blnActive && m.objSound) playOnce(m.objSound);
+    if (m.blnActive) playOnce(m.objSound);
 }
 
 void frmMain::stepMovers() {
@@ -234,7 +233,7 @@ void frmMain::robotHitByOil() {
     intRobotHitsLeft = robotToughness();
     Mover& robot = arrMovers[1];
     robot.lngFrozenUntil = tick() + 5000 - 1000 * static_cast<int64_t>(lngDifficulty);
-    if (robot.objSound) stopAndRewind(robot.objSound);
+    stopAndRewind(robot.objSound);
     // Its target stays until the next step of any mover re-chooses it.
     moveRobotHome();
 }

@@ -193,9 +193,7 @@ void frmMain::scatterBombs(int32_t count, bool mineField) {
         if (bomb.objTickSound) {
             bomb.objTickSound->setFrequency(static_cast<uint32_t>(22050 + 200 * lngBombsOnBoard));
             placeSound3D(bomb.objTickSound, x, y);
-        }
-        if (bomb.objBlastSound) placeSound3D(bomb.objBlastSound, x, y);
-        if (bomb.objTickSound) {
+            placeSound3D(bomb.objBlastSound, x, y);
             bomb.objTickSound->setCurrentPosition(0);
             bomb.objTickSound->play(true);
         }
@@ -208,7 +206,7 @@ void frmMain::tickBombs() {
         Bomb& bomb = arrBombs[i];
         if (!bomb.blnActive || bomb.sngFuseTime > static_cast<double>(tick())) continue;
         if (bomb.objTickSound) bomb.objTickSound->stop();
-        if (bomb.objBlastSound) playOnce(bomb.objBlastSound);
+        playOnce(bomb.objBlastSound);
         lngBombsOnBoard -= 1;
         bomb.blnActive = false;
 

@@ -269,4 +269,41 @@ TEST_F(HazardsTest, StandingInTheZoneHurtsAndSendsThePlayerHome) {
     }
 }
 
+// ------------------------------------------------------------ the end of the health
+
+TEST_F(HazardsTest, QuittingThroughTheConfirmationLogsItAndEndsTheGame) {
+    game.lngDifficulty = 2;
+    game.lngHealth = -1;   // set by the exit confirmation before it reports the loss
+    EXPECT_THROW(game.loseHealth("escape", 0), GameEnded);
+    EXPECT_EQ(levelLog(), "You lost all of your remaining health by pressing escape");
+    EXPECT_EQ(fake.count("sayGameOver", "play"), 1u);
+}
+
+TEST_F(HazardsTest, CaughtWithTwentyHealthEndsTheGame) {
+    game.lngDifficulty = 1;
+    game.lngHealth = 20;
+    placeMover(1, 1, 0, 0);
+    placePlayer(0, 0);
+    runUntil(10);
+    EXPECT_THROW(game.checkCollisions(), GameEnded);
+    EXPECT_EQ(game.lngHealth, 0);
+}
+
+TEST_F(HazardsTest, AnInvisiblePlayerCannotBeCaughtNorHurtByTheZone) {
+    startGameDirect(2);
+    game.arrGoodEffects[4].blnActive = true;
+    game.arrGoodEffects[4].sngExpiry = 1e12;
+    TimedEffect& zone = game.arrBadEffects[2];
+    zone.blnActive = true;
+    zone.sngExpiry = 1e12;
+    zone.intCentreX = -9;
+    zone.intCentreY = -9;
+    zone.intRadius = 1;
+    game.arrMovers[1].intX = -10;
+    game.arrMovers[1].intY = -10;
+    playFor(2000);
+    EXPECT_EQ(game.lngHealth, 100);
+    EXPECT_EQ(game.lngHitsTaken, 0);
+}
+
 }  // namespace
