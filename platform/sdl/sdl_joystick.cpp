@@ -37,7 +37,7 @@ public:
     }
 
     InputResult acquire() override {
-        if (!SDL_JoystickGetAttached(m_joystick)) return InputResult::Failed;
+        if (m_registry->background || !SDL_JoystickGetAttached(m_joystick)) return InputResult::Failed;
         m_acquired = true;
         m_registry->acquired.insert(m_id);
         return InputResult::Ok;
@@ -69,10 +69,11 @@ public:
 private:
     static size_t index(JoyAxis axis) { return axis == JoyAxis::X ? 0 : 1; }
 
-    // An unplugged device loses its acquisition once, then reads as not acquired.
+    // An unplugged device, or one of a program gone to the background, loses its
+    // acquisition once, then reads as not acquired.
     InputResult checkReady() {
         if (!m_acquired) return InputResult::NotAcquired;
-        if (!SDL_JoystickGetAttached(m_joystick)) {
+        if (m_registry->background || !SDL_JoystickGetAttached(m_joystick)) {
             unacquire();
             return InputResult::InputLost;
         }
@@ -130,6 +131,8 @@ bool SdlJoystickSystem::isChange(const SDL_Event& event) const {
     case SDL_JOYDEVICEREMOVED: id = event.jdevice.which; break;
     default: return false;
     }
+    // A removal always reaches an acquired joystick's owner; other changes only in the foreground.
+    if (event.type != SDL_JOYDEVICEREMOVED && m_registry->background) return false;
     return m_registry->acquired.count(id) > 0;
 }
 

@@ -11,9 +11,11 @@
 
 namespace plat {
 
-// What the system and its open joysticks share: which devices are acquired.
+// What the system and its open joysticks share: which devices are acquired, and
+// whether the program is in the background.
 struct JoystickRegistry {
     std::set<SDL_JoystickID> acquired;
+    bool background = false;
 };
 
 class SdlJoystickSystem final : public JoystickSystem {
@@ -29,6 +31,9 @@ public:
 
     // True when the event is a change of an acquired joystick (including its removal).
     bool isChange(const SDL_Event& event) const;
+    // A game window that loses focus takes the joysticks with it, as a foreground
+    // device: they lose their acquisition and cannot be acquired until it is back.
+    void setBackground(bool background) { m_registry->background = background; }
 
 private:
     bool m_started = false;

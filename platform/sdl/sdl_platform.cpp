@@ -57,7 +57,7 @@ public:
             m_windowId = SDL_GetWindowID(m_window);
             // Keys are read as keys: no text composition may swallow them.
             SDL_StopTextInput();
-            m_keyboard.setFocus((SDL_GetWindowFlags(m_window) & SDL_WINDOW_INPUT_FOCUS) != 0);
+            setFocus((SDL_GetWindowFlags(m_window) & SDL_WINDOW_INPUT_FOCUS) != 0);
         }
         // Take the keyboard at once, also on an X server without a window manager.
         SDL_RaiseWindow(m_window);
@@ -70,7 +70,7 @@ public:
         SDL_DestroyWindow(m_window);
         m_window = nullptr;
         m_windowId = 0;
-        m_keyboard.setFocus(false);
+        setFocus(false);
     }
 
     void setEventSink(WindowEvents* sink) override { m_sink = sink; }
@@ -214,8 +214,9 @@ private:
         case SDL_KEYUP: handleKey(event.key); break;
         case SDL_WINDOWEVENT:
             if (event.window.windowID != m_windowId) break;
-            if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) m_keyboard.setFocus(true);
-            else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) m_keyboard.setFocus(false);
+            if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) setFocus(true);
+            else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) setFocus(false);
+            else if (event.window.event == SDL_WINDOWEVENT_EXPOSED) paintBlack();
             else if (event.window.event == SDL_WINDOWEVENT_CLOSE && m_sink) m_sink->onCloseRequested();
             break;
         case SDL_QUIT:
@@ -223,6 +224,20 @@ private:
             break;
         default: break;
         }
+    }
+
+    // The keyboard and the joysticks are foreground devices of the game window.
+    void setFocus(bool focused) {
+        m_keyboard.setFocus(focused);
+        m_joysticks->setBackground(m_window && !focused);
+    }
+
+    // The window shows nothing; it is painted black rather than left undrawn.
+    void paintBlack() {
+        SDL_Surface* surface = SDL_GetWindowSurface(m_window);
+        if (!surface) return;
+        SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+        SDL_UpdateWindowSurface(m_window);
     }
 
     // The state table follows the key; the window's handlers get its virtual-key code,

@@ -412,6 +412,31 @@ TEST_F(RealWindow, LosingFocusMakesTheKeyboardNotAcquired) {
     SDL_DestroyWindow(other);
 }
 
+TEST_F(RealWindow, JoystickIsLostWithTheFocusLikeTheKeyboard) {
+    const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 2, 32, 0);
+    ASSERT_GE(index, 0) << SDL_GetError();
+    auto joystick = m_platform->openJoystick(index);
+    ASSERT_TRUE(joystick);
+    ASSERT_EQ(joystick->acquire(), InputResult::Ok);
+
+    SDL_Window* other = SDL_CreateWindow("another window", 0, 0, 100, 100, SDL_WINDOW_SHOWN);
+    ASSERT_TRUE(other) << SDL_GetError();
+    SDL_SetWindowInputFocus(other);
+    std::array<uint8_t, 256> keys{};
+    ASSERT_TRUE(yieldUntil(*m_platform, [&] { return keyboard().readState(keys) == InputResult::NotAcquired; }));
+    plat::JoyState state;
+    EXPECT_EQ(joystick->readState(state), InputResult::InputLost);
+    EXPECT_EQ(joystick->acquire(), InputResult::Failed);
+
+    ASSERT_TRUE(m_platform->openWindow(kCaption));
+    ASSERT_TRUE(yieldUntil(*m_platform, [&] { return keyboard().acquire() == InputResult::Ok; }));
+    EXPECT_EQ(joystick->acquire(), InputResult::Ok);
+    EXPECT_EQ(joystick->readState(state), InputResult::Ok);
+    SDL_DestroyWindow(other);
+    joystick.reset();
+    SDL_JoystickDetachVirtual(index);
+}
+
 TEST_F(RealWindow, ClosingTheWindowIsReportedToTheSink) {
     SDL_Window* window = SDL_GetKeyboardFocus();
     ASSERT_TRUE(window);

@@ -248,13 +248,17 @@ TEST_F(LoopbackSound, DataItCannotPlayIsRefused) {
 
 TEST_F(LoopbackSound, HeadphoneModeCanBeSwitchedOffAgain) {
     EXPECT_FALSE(m_sound->headphoneMode());
-    const bool on = m_sound->setHeadphoneMode(true);
-    EXPECT_EQ(m_sound->headphoneMode(), on);
-    EXPECT_TRUE(m_sound->setHeadphoneMode(false));
-    EXPECT_FALSE(m_sound->headphoneMode());
-
     auto buffer = make({}, plat::BufferKind::Plain);
     buffer->setPan(-10000);
+
+    const bool on = m_sound->setHeadphoneMode(true);
+    EXPECT_EQ(m_sound->headphoneMode(), on);
+    if (on) {
+        EXPECT_GT(levels(*buffer).right, 0.01 * kToneLevel) << "through HRTF the far ear hears it too";
+    }
+
+    EXPECT_TRUE(m_sound->setHeadphoneMode(false));
+    EXPECT_FALSE(m_sound->headphoneMode());
     const Levels measured = levels(*buffer);
     EXPECT_NEAR(measured.left, kToneLevel, 0.02 * kToneLevel);
     EXPECT_LT(measured.right, 1e-5);
