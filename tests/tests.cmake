@@ -20,7 +20,7 @@ endfunction()
 
 cb_test_folder(unit cbcore cbfake)              # formats, codecs, tables, the fake itself
 cb_test_folder(game cbgame cbfake)              # scenarios on the fake backend
-cb_test_folder(real cbreal)                     # real sound, input, HTTP, settings
+cb_test_folder(real cbreal cbgame cbfake)       # real sound, input, HTTP, settings; the joystick in a real game
 cb_test_folder(scoreboard cbgame cbfake cbreal) # client against the real server
 if(TARGET cbtool)
   cb_test_folder(tool cbtool)                   # the joystick tool, offscreen
