@@ -76,7 +76,10 @@ public:
     void setEventSink(WindowEvents* sink) override { m_sink = sink; }
 
     void doEvents() override {
-        if (!m_events) return;
+        if (!m_events) {
+            SDL_Delay(1);   // still a yield: no loop may spin a core
+            return;
+        }
         SDL_Event event;
         bool got = SDL_PollEvent(&event) != 0;
         if (!got) {
@@ -190,15 +193,18 @@ public:
     bool isConnected() override { return networkIsUp(); }
 
 private:
-    // SDL falls back to an invisible "offscreen" display when the X server refuses the
-    // connection, which it does for a moment while it resets after its last client left.
-    // A window there would never get a key, so the connection is tried again for a while.
+    // With an X display SDL is held to it: otherwise it would probe Wayland first (and
+    // complain on the terminal), and fall back to an invisible "offscreen" display when
+    // the X server refuses the connection, which it does for a moment while it resets
+    // after its last client left. A window there would never get a key, so the
+    // connection is tried again for a while instead.
     static bool startVideo() {
         const char* requested = std::getenv("SDL_VIDEODRIVER");
         if (requested && *requested) return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
         const char* display = std::getenv("DISPLAY");
-        const int attempts = display && *display ? 40 : 1;
-        for (int attempt = 0; attempt < attempts; ++attempt) {
+        const bool x11 = display && *display;
+        if (x11) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+        for (int attempt = 0; attempt < (x11 ? 40 : 1); ++attempt) {
             if (attempt > 0) SDL_Delay(50);
             if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) continue;
             const std::string driver = SDL_GetCurrentVideoDriver();
