@@ -3,17 +3,14 @@
 #include "platform/keycodes.h"
 #include "platform/real.h"
 #include "platform/sdl/sdl_input.h"
+#include "private_display.h"
 #include "real_support.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <csignal>
-#include <fcntl.h>
 #include <functional>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -274,50 +271,12 @@ constexpr const char* kCaption = "Clatterbox key test";
 
 int run(const std::string& command) { return std::system(command.c_str()); }
 
-// A private X server (Xvfb) for one test, so that the windows and keys of tests running
-// at the same time on the shared display never meet.
-class PrivateXServer {
-public:
-    PrivateXServer() {
-        if (run("command -v Xvfb >/dev/null 2>&1") != 0) return;
-        int pipeFds[2];
-        if (::pipe(pipeFds) != 0) return;
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::close(pipeFds[0]);
-            const int quiet = ::open("/dev/null", O_WRONLY);
-            ::dup2(quiet, STDOUT_FILENO);
-            ::dup2(quiet, STDERR_FILENO);
-            const std::string fd = std::to_string(pipeFds[1]);
-            // -displayfd: the server writes its display number there once it accepts clients.
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
-                     "-noreset", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(pipeFds[1]);
-        std::string number;
-        char c;
-        while (m_pid > 0 && ::read(pipeFds[0], &c, 1) == 1 && c != '\n') number += c;
-        ::close(pipeFds[0]);
-        if (!number.empty()) m_display = ":" + number;
-    }
-    ~PrivateXServer() {
-        if (m_pid <= 0) return;
-        ::kill(m_pid, SIGTERM);
-        ::waitpid(m_pid, nullptr, 0);
-    }
-    const std::string& display() const { return m_display; }   // empty when it did not start
-
-private:
-    pid_t m_pid = -1;
-    std::string m_display;
-};
-
 class RealWindow : public ::testing::Test {
 protected:
     void SetUp() override {
         if (run("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is not installed";
-        if (!m_server.display().empty()) m_display.emplace("DISPLAY", m_server.display());
+        // A private X server keeps the windows and keys of tests running at the same time apart.
+        if (!m_server.name().empty()) m_display.emplace("DISPLAY", m_server.name());
         else if (!realtest::hasDisplay())
             GTEST_SKIP() << "no DISPLAY and no Xvfb: the window tests need an X server (./test gives them one)";
         m_platform = plat::makeRealPlatform();
@@ -341,7 +300,7 @@ protected:
         return yieldUntil(*m_platform, [&] { return m_log.saw(key); });
     }
 
-    PrivateXServer m_server;
+    realtest::PrivateDisplay m_server;
     std::optional<realtest::ScopedEnv> m_display;
     std::unique_ptr<plat::Platform> m_platform;
     EventLog m_log;
