@@ -5,6 +5,7 @@
 #include <QAccessible>
 #include <QAccessibleInterface>
 #include <QApplication>
+#include <QKeySequence>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -81,6 +82,12 @@ TEST_F(ToolTest, CaptionsTabOrderDefaultAndCancelButtons) {
     EXPECT_EQ(form->cmdExit->text(), "E&xit");
     EXPECT_EQ(form->mnuOptions->title(), "&Options");
     EXPECT_TRUE(form->cmdClear->isDefault());
+    // The underlined letters are Alt shortcuts of their buttons.
+    const std::pair<QPushButton*, const char*> mnemonics[] = {
+        {form->cmdClear, "Alt+C"}, {form->cmdDefault, "Alt+D"}, {form->cmdTest, "Alt+T"},
+        {form->cmdSave, "Alt+S"},  {form->cmdExit, "Alt+X"},
+    };
+    for (const auto& [button, keys] : mnemonics) EXPECT_EQ(button->shortcut(), QKeySequence(QString::fromLatin1(keys)));
 
     EXPECT_EQ(form->focusWidget(), form->lstButtons) << "the focus starts on the list";
     std::vector<QWidget*> order;
