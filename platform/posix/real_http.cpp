@@ -3,7 +3,6 @@
 
 #include <curl/curl.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <ifaddrs.h>
@@ -45,8 +44,12 @@ HttpResponse curlGet(const std::string& url, HttpTimeouts timeouts) {
     curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
     // Time-outs without SIGALRM: the program's own signal handling stays untouched.
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max(timeouts.connectMs, 1)));
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max(timeouts.totalMs, 1)));
+    // A request is always bounded: a time-out of 0 or less means the usual one.
+    const HttpTimeouts usual;
+    const long connectMs = timeouts.connectMs > 0 ? timeouts.connectMs : usual.connectMs;
+    const long totalMs = timeouts.totalMs > 0 ? timeouts.totalMs : usual.totalMs;
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, connectMs);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, totalMs);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &response.body);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
