@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <malloc.h>
 #include <string>
 #include <vector>
 
@@ -175,6 +176,7 @@ void reportMemory() {
         for (size_t i = 0; i < waves.size(); ++i)
             buffers.push_back(device->createBuffer(waves[i], g_recordings[i].kind, g_recordings[i].fileName));
     }
+    ::malloc_trim(0);   // what the freed file data leaves in the heap is not the sound bank's
     std::fprintf(stderr, "memory: OpenAL device %ld KB, %zu recordings (%zu KB of samples) %ld KB more\n",
                  withDevice - before, buffers.size(), bytes / 1024, residentKb() - withDevice);
 }
