@@ -78,8 +78,7 @@ void frmMain::typeCheatKey(int keyCode) {
             case cheatBonusRound:
                 ++lngCheatsUsed;
                 playOnce(objOnSound);
-                if (lngLevel >= 0 && lngLevel < static_cast<int32_t>(arrBonusAfter.size()))
-                    arrBonusAfter[lngLevel] = true;
+                markBonusRound();
                 break;
             case cheatBullets:
                 ++lngCheatsUsed;
@@ -103,6 +102,14 @@ void frmMain::typeCheatKey(int keyCode) {
                 break;
         }
     }
+}
+
+// A bonus round after the current level. Typed during a bonus round, it marks the level
+// that follows the round, so that two rounds never follow each other; at level 200,
+// which only repeats, that leaves nothing to mark.
+void frmMain::markBonusRound() {
+    const int32_t level = blnBonusRound ? lngLevel + 1 : lngLevel;
+    if (level >= 1 && level <= 200) arrBonusAfter[level] = true;
 }
 
 // Every shot of the robot vanishes at once.

@@ -579,6 +579,7 @@ public:
     void resetCheats();
     void typeCheatKey(int keyCode);
     bool cheatAllowed(int index);
+    void markBonusRound();               // the bonus-round code
     void wackBullets();
     void writeCheatsFile();
 
