@@ -1,0 +1,222 @@
+// Typed codes: each code in its own mode, the use count, switches that toggle, keys that
+// restart a code, keypad and function keys, and the codes file after a high Normal score.
+#include "fixture.h"
+
+#include <vector>
+
+namespace {
+
+struct CodesTest : cbtest::GameFixture {
+    CodesTest() {
+        startGameDirect(1);
+        freezeMovers();
+        game.arrMovers[1].intX = -10;   // where no item is ever drawn
+        game.arrMovers[1].intY = 0;
+        fake.clearLog();
+    }
+
+    // Types a word with the main keyboard's letter and digit keys.
+    void type(const std::string& word) {
+        for (char c : word) game.typeCheatKey(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    }
+
+    void typeKeys(const std::vector<int>& keyCodes) {
+        for (int key : keyCodes) game.typeCheatKey(key);
+    }
+
+    void putShot(int16_t slot) {
+        Mover& shot = game.arrMovers[slot];
+        shot.blnActive = true;
+        shot.intKind = 3;
+        game.loadSound("shoot", shot.objSound, true);
+    }
+};
+
+TEST_F(CodesTest, EachCodeActsOnlyInItsMode) {
+    struct Case {
+        int index;
+        const char* code;
+        const char* mode;
+        const char* wrongMode;
+        const char* sound;   // what completing it plays; null: nothing
+    };
+    const Case cases[] = {
+        {1, "37vigourstage", "menu", "game", "on"},        {2, "twinclockx48", "menu", "pause game", "on"},
+        {3, "earlyboon", "menu", "game", "on"},            {4, "plus47vigour", "menu", "game", "on"},
+        {5, "vexvexvex", "menu", "game", "on"},            {6, "upupaway", "menu", "game", "on"},
+        {7, "treat", "pause game", "game", "on"},          {8, "hi37hi", "game", "menu", "on"},
+        {9, "41zap", "game", "pause game", "wackBullets"}, {10, "wvkpj", "game", "menu", nullptr},
+        {11, "so4qbem", "game", "menu", "on"},             {12, "352fine", "game", "pause game", "on"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        game.resetCheats();
+        game.clearField();
+        game.arrBonusAfter = {};
+        putShot(5);
+        fake.clearLog();
+
+        game.strMode = c.wrongMode;
+        type(c.code);
+        EXPECT_EQ(game.lngCheatsUsed, 0);
+        EXPECT_FALSE(game.arrCheats[c.index].blnActive);
+        EXPECT_EQ(fake.count("on", "play") + fake.count("wackBullets", "play"), 0u);
+
+        game.strMode = c.mode;
+        type(c.code);
+        EXPECT_EQ(game.lngCheatsUsed, 1);
+        if (c.sound) EXPECT_EQ(fake.count(c.sound, "play"), 1u);
+        else EXPECT_EQ(fake.count("on", "play") + fake.count("off", "play"), 0u);
+        EXPECT_EQ(game.arrCheats[c.index].intProgress, 1);
+        switch (c.index) {
+            case 7: EXPECT_EQ(game.lngItemsOnBoard, 1); break;
+            case 8: EXPECT_TRUE(game.arrBonusAfter[game.lngLevel]); break;
+            case 9: EXPECT_FALSE(game.arrMovers[5].blnActive); break;
+            case 10: EXPECT_TRUE(game.arrGoodEffects[4].blnActive); break;
+            default: EXPECT_TRUE(game.arrCheats[c.index].blnActive); break;
+        }
+        if (c.index != 9) EXPECT_TRUE(game.arrMovers[5].blnActive);
+    }
+}
+
+TEST_F(CodesTest, SwitchesToggleAndTheCountFollowsTheirKind) {
+    game.strMode = "menu";
+    type("earlyboon");
+    type("earlyboon");
+    EXPECT_FALSE(game.cheatOn(frmMain::cheatHeadStart));
+    EXPECT_EQ(game.lngCheatsUsed, 0);
+    EXPECT_EQ(fake.count("on", "play"), 1u);
+    EXPECT_EQ(fake.count("off", "play"), 1u);
+
+    // A switch typed during play is not uncounted when switched off.
+    game.strMode = "game";
+    type("so4qbem");
+    type("so4qbem");
+    EXPECT_FALSE(game.cheatOn(frmMain::cheatFreeCrash));
+    EXPECT_EQ(game.lngCheatsUsed, 1);
+
+    // Actions count every use.
+    type("wvkpj");
+    type("wvkpj");
+    EXPECT_EQ(game.lngCheatsUsed, 3);
+}
+
+TEST_F(CodesTest, AnyOtherKeyRestartsACode) {
+    game.strMode = "menu";
+    struct Case {
+        const char* what;
+        std::vector<int> keys;
+    };
+    const std::vector<int> early = {'E', 'A', 'R', 'L', 'Y'};
+    auto with = [&](std::vector<int> middle) {
+        std::vector<int> keys = early;
+        keys.insert(keys.end(), middle.begin(), middle.end());
+        for (char c : std::string("BOON")) keys.push_back(c);
+        return keys;
+    };
+    const Case cases[] = {
+        {"a wrong letter", with({'X'})},
+        {"Shift", with({16})},
+        {"a letter repeated", with({'Y'})},
+        {"the wrong key is not a fresh first letter", {'E', 'E', 'A', 'R', 'L', 'Y', 'B', 'O', 'O', 'N'}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        game.resetCheats();
+        typeKeys(c.keys);
+        EXPECT_FALSE(game.cheatOn(frmMain::cheatHeadStart));
+        EXPECT_EQ(game.lngCheatsUsed, 0);
+    }
+    // Starting again from the first letter works.
+    typeKeys(with({'X', 'E', 'A', 'R', 'L', 'Y'}));
+    EXPECT_TRUE(game.cheatOn(frmMain::cheatHeadStart));
+}
+
+TEST_F(CodesTest, KeypadAndFunctionKeysTypeLetters) {
+    game.strMode = "menu";
+    // "upupaway": u = F6, p = F1, a = keypad 1, w = F8, y = F10.
+    typeKeys({117, 112, 117, 112, 97, 119, 97, 121});
+    EXPECT_TRUE(game.cheatOn(frmMain::cheatJumping));
+
+    // Keypad digits are not digits: keypad 3 and 7 read as c and g; keypad 0 as a grave accent.
+    game.resetCheats();
+    typeKeys({99, 103});
+    type("vigourstage");
+    EXPECT_FALSE(game.cheatOn(frmMain::cheatHealthBonus));
+    game.strMode = "game";
+    typeKeys({100, 49});   // keypad 4, then main 1
+    type("zap");
+    EXPECT_EQ(game.lngCheatsUsed, 0);
+    type("41zap");
+    EXPECT_EQ(game.lngCheatsUsed, 1);
+    typeKeys({'3', '5', '2', 'F', 'I', 'N', 'E'});
+    EXPECT_TRUE(game.cheatOn(frmMain::cheatTwoGoodItems));
+    typeKeys({96});
+    EXPECT_TRUE(game.cheatOn(frmMain::cheatTwoGoodItems));
+}
+
+TEST_F(CodesTest, CodesTypedOnTheKeyboardReachTheRecogniser) {
+    game.strMode = "menu";
+    int64_t at = fake.nowMs() + 10;
+    for (char c : std::string("VEXVEXVEX")) {
+        fake.tapKey(at, std::string(1, c));
+        at += 60;
+    }
+    runGuarded([this] {
+        while (!fake.scriptDone()) game.doEvents();
+    });
+    EXPECT_TRUE(game.cheatOn(frmMain::cheatNastyItems));
+    EXPECT_EQ(fake.count("on", "play"), 1u);
+}
+
+TEST_F(CodesTest, BonusRoundCodeMarksTheCurrentLevel) {
+    game.strMode = "game";
+    game.lngLevel = 7;
+    type("hi37hi");
+    EXPECT_TRUE(game.arrBonusAfter[7]);
+    EXPECT_FALSE(game.arrBonusAfter[8]);
+}
+
+TEST_F(CodesTest, CodesFileListsElevenCodes) {
+    game.resetCheats();
+    game.writeCheatsFile();
+    const std::string expected =
+        "***Clatterbox Cheats and Easter Eggs\r\n"
+        "\r\n"
+        "Keep in mind that when you use an easter egg or cheat, you cannot post the score from that game to the "
+        "Brindle score server.\r\n"
+        "\r\n"
+        "Type the following at the game's main menu before starting a game:\r\n"
+        "37vigourstage: Obtain health bonuses on a level, even if you lost health\r\n"
+        "twinclockx48: Gives you double the standard time for obtaining time bonuses\r\n"
+        "earlyboon: Starts you off with special items\r\n"
+        "plus47vigour: Start the game with more health\r\n"
+        "vexvexvex: Makes nasty items appear like crazy\r\n"
+        "\r\n"
+        "The following cheats are to be used during actual game play:\r\n"
+        "treat: While paused, spawns a good item for you to pick up\r\n"
+        "hi37hi: Makes a bonus round after you beat the current level\r\n"
+        "41zap: Causes all robot bullets to vanish\r\n"
+        "wvkpj: Makes you invisible\r\n"
+        "so4qbem: Causes smashing into walls not to take off health or points\r\n"
+        "352fine: Dispatches two good items instead of one\r\n";
+    EXPECT_EQ(readFile("game_cheats.txt"), expected);
+}
+
+TEST_F(CodesTest, CodesFileIsWrittenAfterTwoMillionOnNormalOnly) {
+    struct Case {
+        int32_t difficulty, score;
+        bool written;
+    };
+    for (const Case& c : {Case{2, 2000000, true}, Case{2, 1999999, false}, Case{1, 2000000, false},
+                          Case{3, 5000000, false}, Case{2, 3500000, true}}) {
+        SCOPED_TRACE(testing::Message() << "difficulty " << c.difficulty << ", score " << c.score);
+        removeFile("game_cheats.txt");
+        game.lngDifficulty = c.difficulty;
+        game.lngScore = c.score;
+        EXPECT_EQ(runGuarded([this] { game.gameOver(); }), cbtest::Ended::GameEnded);
+        EXPECT_EQ(fileExists("game_cheats.txt"), c.written);
+    }
+}
+
+}  // namespace
