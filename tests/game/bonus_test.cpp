@@ -132,6 +132,21 @@ TEST_F(BonusTest, MineFieldEndsAtTheFirstBlastInRangeWithoutHarm) {
     EXPECT_EQ(game.lngLevel, 6);
 }
 
+TEST_F(BonusTest, InPlayTheLastCoinOfLevelFiveLeadsToABonusRoundThenLevelSix) {
+    reachLevelFive(1);
+    placeCoin(1, -9, -10);
+    game.intCoinsNeeded = 1;
+    game.lngCoinQuota = 1;
+    game.intCoinsCollected = 0;
+    fake.tapKey(fake.nowMs() + 10, "Right");
+    EXPECT_TRUE(playUntilTrue([this] { return game.lngLevel == 6; }, 60000));
+    EXPECT_EQ(fake.count("collectInfo", "play") + fake.count("avoidInfo", "play"), 1u);
+    EXPECT_EQ(fake.count("backgroundBonus", "loop"), 1u);
+    EXPECT_FALSE(game.blnBonusRound);
+    EXPECT_LT(game.arrLevelLog[2].lngLevel, 0);   // the round's own entry
+    EXPECT_EQ(game.arrLevelLog[3].lngLevel, 6);
+}
+
 TEST_F(BonusTest, WavesGrowByDifficulty) {
     startGameDirect(1);
     struct Case {

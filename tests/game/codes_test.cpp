@@ -155,18 +155,22 @@ TEST_F(CodesTest, KeypadAndFunctionKeysTypeLetters) {
     EXPECT_TRUE(game.cheatOn(frmMain::cheatTwoGoodItems));
 }
 
-TEST_F(CodesTest, CodesTypedOnTheKeyboardReachTheRecogniser) {
+TEST_F(CodesTest, CodesTypedOnTheKeyboardPlayOnAndOff) {
     game.strMode = "menu";
-    int64_t at = fake.nowMs() + 10;
-    for (char c : std::string("VEXVEXVEX")) {
-        fake.tapKey(at, std::string(1, c));
-        at += 60;
-    }
+    const int64_t start = fake.nowMs() + 10;
+    const std::string keys = "VEXVEXVEXVEXVEXVEX";   // the code twice
+    for (size_t i = 0; i < keys.size(); ++i) fake.tapKey(start + 60 * static_cast<int64_t>(i), keys.substr(i, 1));
+    fake.at(start + 9 * 60 - 10, [this] {
+        EXPECT_TRUE(game.cheatOn(frmMain::cheatNastyItems));
+        EXPECT_EQ(fake.count("on", "play"), 1u);
+    });
     runGuarded([this] {
         while (!fake.scriptDone()) game.doEvents();
     });
-    EXPECT_TRUE(game.cheatOn(frmMain::cheatNastyItems));
+    EXPECT_FALSE(game.cheatOn(frmMain::cheatNastyItems));
     EXPECT_EQ(fake.count("on", "play"), 1u);
+    EXPECT_EQ(fake.count("off", "play"), 1u);
+    EXPECT_EQ(game.lngCheatsUsed, 0);
 }
 
 TEST_F(CodesTest, BonusRoundCodeMarksTheCurrentLevel) {

@@ -99,6 +99,38 @@ TEST_F(ItemsTest, TwoGoodItemsCodeDoublesTheItemsButNotThePoints) {
     EXPECT_EQ(game.intStreakNext, 1);
 }
 
+TEST_F(ItemsTest, InPlayAQuickRunOfCoinsBringsAnItemHeardAtItsPitch) {
+    clearCoins();
+    for (int16_t i = 1; i <= 3; ++i) placeCoin(i, static_cast<int16_t>(-10 + i), -10);
+    game.intCoinsNeeded = 10;   // the level goes on after these three
+    game.intCoinsCollected = 0;
+    const int64_t t = fake.nowMs();
+    fake.keyDown(t + 10, "Right");
+    fake.keyUp(t + 500, "Right");
+    playUntil(t + 600);
+    ASSERT_EQ(game.intCoinsCollected, 3);
+    ASSERT_EQ(game.lngGoodItemsCreated, 1);
+    const BoardItem& item = game.arrBoardItems[1];
+    ASSERT_TRUE(item.blnActive);
+    // Below the player's row an item sounds 7000 Hz lower than its base.
+    const uint32_t heard = item.objSound->frequency();
+    EXPECT_EQ(heard, item.intY > game.intPlayerY ? 20350u - 7000u : 20350u);
+    EXPECT_TRUE(item.objSound->isPlaying());
+
+    // The player steps onto it from the left: it sounds, acts and is gone.
+    placePlayer(static_cast<int16_t>(item.intX - 1), item.intY);
+    game.sngPlayerLastStep = 0;
+    fake.clearLog();
+    const int32_t score = game.lngScore;
+    fake.tapKey(fake.nowMs() + 10, "Right");
+    playFor(200);
+    EXPECT_FALSE(item.blnActive);
+    EXPECT_EQ(fake.count("goodGet", "play"), 1u);
+    EXPECT_GE(game.lngScore, score + 10000);
+    EXPECT_EQ(game.lngGoodItemsCollected, 1);
+    EXPECT_NE(levelLog().find("You collected a good item and obtained "), std::string::npos);
+}
+
 // ------------------------------------------------------------ placement
 
 TEST_F(ItemsTest, PlacementRuleStopsAtTheFirstSlotWithoutASound) {
