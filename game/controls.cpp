@@ -152,6 +152,9 @@ void frmMain::onJoystickChanged() {
     if (lngJoyEvent != 0) DirectXEvent8_DXCallback(lngJoyEvent);
 }
 
+// Closing the window ends the program from whatever loop runs, through the Unload event.
+void frmMain::onCloseRequested() { throw ProgramExit{}; }
+
 // The pause: the field falls silent, the pause music plays, and no game time passes
 // until P (pressed anew) or the joystick's pause function ends it.
 void frmMain::pauseGame(bool fromKeyboard) {

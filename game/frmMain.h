@@ -228,6 +228,7 @@ public:
     void onKeyDown(int virtualKey, int shift) override;
     void onKeyUp(int virtualKey, int shift) override;
     void onJoystickChanged() override;
+    void onCloseRequested() override;    // the window was closed: the program ends
     void pauseGame(bool fromKeyboard);
     void stopObjectSounds();
     void restoreObjectSounds(double elapsed);

@@ -119,6 +119,18 @@ TEST_F(StartupTest, QuitFromTheMainMenuReleasesEverySoundDuplicate) {
     }
 }
 
+TEST_F(StartupTest, ClosingTheWindowDuringAGameEndsTheProgram) {
+    plat::fake::writeFakeRecording(folder, "gameIntro", 20);
+    for (int i = 0; i < 3; ++i) fake.tapKey(2000 + i * 1000, "Enter");  // "startGame", Easy
+    fake.endRunWhen([this] {
+        if (game.strMode == "game") game.onCloseRequested();
+        return false;
+    });
+    EXPECT_EQ(runProgram(), Ended::ProgramExit);
+    EXPECT_EQ(game.lngDifficulty, 1);
+    EXPECT_LE(fake.liveBuffers("coin").size(), 1u);
+}
+
 TEST_F(StartupTest, WithoutASoundDeviceTheFatalSoundPlaysAndTheProgramEnds) {
     fake.failSoundDevice(true);
     EXPECT_EQ(runProgram(), Ended::ProgramExit);
