@@ -588,7 +588,9 @@ public:
     // --- scoreboard/submission.cpp: score submission and the player profile ---
     // =====================================================================
     std::unique_ptr<brindleScore> objScore;   // the scoreboard client, for the whole run
-    void checkProfile();                 // start-up: without "config.dat" says "sayConfigFirst" and ends
+    // Start-up: without "config.dat" says "sayConfigFirst" and ends the program; otherwise
+    // creates and unlocks objScore.
+    void checkProfile();
     void storeGameScore();               // game over: this game's score becomes the pending score
     void sendScoreMenu(bool automatic);  // the send-score dialogue: main menu false, automatic posting true
     std::string statsUploadPath();       // "brindleclatterboxstats" in the system folder

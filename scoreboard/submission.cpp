@@ -47,12 +47,19 @@ std::string frmMain::statsUploadPath() {
     return plat::joinPath(folder, "brindleclatterboxstats");
 }
 
+// Start-up's profile check; once it passes, the scoreboard client is created and unlocked
+// for the rest of the run.
 void frmMain::checkProfile() {
     std::error_code error;
-    if (std::filesystem::exists(plat::joinPath(platform.programFolder(), "config.dat"), error)) return;
-    strMode = "play sound";
-    playAndWait("sayConfigFirst");
-    throw ProgramExit{};
+    if (!std::filesystem::exists(plat::joinPath(platform.programFolder(), "config.dat"), error)) {
+        strMode = "play sound";
+        playAndWait("sayConfigFirst");
+        throw ProgramExit{};
+    }
+    if (!objScore) {
+        objScore = std::make_unique<brindleScore>(platform);
+        objScore->init();
+    }
 }
 
 void frmMain::readProfile() {

@@ -142,15 +142,19 @@ int main(int argc, char** argv) {
         }
 
         std::atomic<bool> signalled{false};
-        std::thread waiter([&server, &signalled, stopSignals] {
+        std::atomic<bool> listenReturned{false};
+        std::thread waiter([&server, &signalled, &listenReturned, stopSignals] {
             int signal = 0;
             sigwait(&stopSignals, &signal);
             signalled = true;
+            // A stop before the server runs would be lost: let it start listening first.
+            while (!server.is_running() && !listenReturned) std::this_thread::yield();
             server.stop();
         });
 
         std::cout << "scoreserver listening on http://" << options.host << ":" << port << "/" << std::endl;
         const bool listened = server.listen_after_bind();
+        listenReturned = true;
         // When the server ended by itself the waiter still waits: wake it.
         if (!signalled) pthread_kill(waiter.native_handle(), SIGTERM);
         waiter.join();

@@ -14,16 +14,9 @@
 
 using scoretest::ParsedUrl;
 using scoretest::parseUrl;
+using scoretest::replyWith;
 
 namespace {
-
-plat::HttpResponse replyWith(std::string body, int status = 200) {
-    plat::HttpResponse response;
-    response.ok = true;
-    response.status = status;
-    response.body = std::move(body);
-    return response;
-}
 
 plat::HttpResponse noReply() {
     plat::HttpResponse response;

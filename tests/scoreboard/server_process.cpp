@@ -9,6 +9,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -76,17 +77,30 @@ bool ServerProcess::start() {
     return true;
 }
 
-void ServerProcess::stop() {
+bool ServerProcess::stop() {
+    bool clean = true;
     if (m_pid > 0) {
         ::kill(m_pid, SIGTERM);
+        // A server that does not end within 10 s is killed, so that no test hangs on it.
+        const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, m_pid, 0));
+        if (pidfd >= 0) {
+            pollfd ending{pidfd, POLLIN, 0};
+            if (::poll(&ending, 1, 10000) <= 0) {
+                ::kill(m_pid, SIGKILL);
+                clean = false;
+            }
+            ::close(pidfd);
+        }
         int status = 0;
         ::waitpid(m_pid, &status, 0);
+        clean = clean && WIFEXITED(status) && WEXITSTATUS(status) == 0;
         m_pid = -1;
     }
     if (m_output >= 0) {
         ::close(m_output);
         m_output = -1;
     }
+    return clean;
 }
 
 SilentServer::SilentServer() {

@@ -19,7 +19,8 @@ public:
     // Starts the program and waits for the line that names its address; false (with the
     // reason in error()) when it does not come.
     bool start();
-    void stop();   // SIGTERM, then waits for the process to end
+    // SIGTERM, then waits for the process to end; true when it ended by itself with status 0.
+    bool stop();
     bool running() const { return m_pid > 0; }
     const std::string& baseUrl() const { return m_baseUrl; }   // "http://127.0.0.1:PORT/"
     const std::string& error() const { return m_error; }

@@ -5,6 +5,7 @@
 #include "platform/real.h"
 #include "scoreboard/brindleScore.h"
 #include "scoreboard/scorecodec.h"
+#include "post_builder.h"
 #include "server_process.h"
 
 #include <gtest/gtest.h>
@@ -12,50 +13,12 @@
 #include <cstdlib>
 #include <map>
 
+using scoretest::kConfig;
+using scoretest::Post;
 using scoretest::ServerProcess;
 using scoretest::SilentServer;
 
 namespace {
-
-const score::ScoreConfig kConfig;
-
-// A score post built by hand, valid until a test spoils one of its values.
-struct Post {
-    std::vector<std::pair<std::string, std::string>> values;
-
-    static Post valid(int32_t points, char difficultyCode, const std::string& transID) {
-        Post post;
-        post.values = {
-            {"GameName", "clatterbox"},
-            {"UserName", "Hand Made"},
-            {"UserEmail", "hand@example.org"},
-            {"UserCountry", "Iceland"},
-            {"GameID", kConfig.gameID},
-            {"TransID", transID},
-            {"UserScore", score::encodeText(std::to_string(points) + difficultyCode, transID, kConfig.addend)},
-            {"UserNameVerify",
-             score::encodeText(std::to_string(points + kConfig.verifyOffset), transID, kConfig.addend)},
-            {"GameDifficulty", std::string(1, difficultyCode)},
-            {"GameLevel", "3"},
-        };
-        return post;
-    }
-    Post& set(const std::string& key, const std::string& value) {
-        for (auto& [k, v] : values)
-            if (k == key) v = value;
-        return *this;
-    }
-    Post& add(const std::string& key, const std::string& value) {
-        values.emplace_back(key, value);
-        return *this;
-    }
-    std::string url(const std::string& base) const {
-        std::string url = base + "update_blah.php?";
-        for (const auto& [key, value] : values) url += key + "=" + score::urlEncode(value) + "&";
-        url.pop_back();
-        return url;
-    }
-};
 
 class RealServer : public testing::Test {
 protected:
@@ -211,7 +174,7 @@ TEST_F(RealServer, ScoresAreKeptAcrossRestarts) {
     auto client = clientFor(server->baseUrl());
     client->storeScore("", 4321, 1, 9, "", false);
     ASSERT_EQ(client->sendScore(0), brindleScore::kDone);
-    server->stop();
+    EXPECT_TRUE(server->stop()) << "the server ends cleanly on SIGTERM";
 
     ServerProcess again(database);
     ASSERT_TRUE(again.start()) << again.error();
@@ -224,7 +187,7 @@ TEST_F(RealServer, ScoresAreKeptAcrossRestarts) {
 
 TEST_F(RealServer, AStoppedOrSilentServerIsASendingErrorAndTheScoreStaysPending) {
     const std::string stoppedAddress = server->baseUrl();
-    server->stop();
+    EXPECT_TRUE(server->stop()) << "the server ends cleanly on SIGTERM, even straight after starting";
     SilentServer silent;
     ASSERT_FALSE(silent.baseUrl().empty());
 

@@ -1,5 +1,7 @@
-// Test helper: a request URL's path and its decoded query keys.
+// Test helpers: a request URL's path and its decoded query keys, and made-up replies.
 #pragma once
+
+#include "platform/platform.h"
 
 #include <map>
 #include <string>
@@ -45,6 +47,15 @@ inline ParsedUrl parseUrl(const std::string& url) {
         from = amp + 1;
     }
     return parsed;
+}
+
+// A reply that arrived with this body and status.
+inline plat::HttpResponse replyWith(std::string body, int status = 200) {
+    plat::HttpResponse response;
+    response.ok = true;
+    response.status = status;
+    response.body = std::move(body);
+    return response;
 }
 
 }  // namespace scoretest

@@ -1,0 +1,51 @@
+// Test helper: a score post built by hand, valid until a test spoils one of its values.
+#pragma once
+
+#include "scoreboard/scorecodec.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace scoretest {
+
+inline const score::ScoreConfig kConfig;
+
+struct Post {
+    std::vector<std::pair<std::string, std::string>> values;
+
+    static Post valid(int32_t points, char difficultyCode, const std::string& transID) {
+        Post post;
+        post.values = {
+            {"GameName", "clatterbox"},
+            {"UserName", "Hand Made"},
+            {"UserEmail", "hand@example.org"},
+            {"UserCountry", "Iceland"},
+            {"GameID", kConfig.gameID},
+            {"TransID", transID},
+            {"UserScore", score::encodeText(std::to_string(points) + difficultyCode, transID, kConfig.addend)},
+            {"UserNameVerify",
+             score::encodeText(std::to_string(points + kConfig.verifyOffset), transID, kConfig.addend)},
+            {"GameDifficulty", std::string(1, difficultyCode)},
+            {"GameLevel", "3"},
+        };
+        return post;
+    }
+    Post& set(const std::string& key, const std::string& value) {
+        for (auto& [k, v] : values)
+            if (k == key) v = value;
+        return *this;
+    }
+    Post& add(const std::string& key, const std::string& value) {
+        values.emplace_back(key, value);
+        return *this;
+    }
+    std::string url(const std::string& base) const {
+        std::string url = base + "update_blah.php?";
+        for (const auto& [key, value] : values) url += key + "=" + score::urlEncode(value) + "&";
+        url.pop_back();
+        return url;
+    }
+};
+
+}  // namespace scoretest
