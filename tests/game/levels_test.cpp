@@ -33,6 +33,16 @@ struct LevelsTest : cbtest::GameFixture {
         game.intCoinsCollected = static_cast<int16_t>(game.lngCoinQuota - left);
     }
 
+    // Level `level` with one coin to go, lying just right of the player.
+    void oneCoinToGo(int32_t level) {
+        setLevel(level);
+        leaveCoins(0);
+        placeCoin(1, -9, -10);
+        placePlayer(-10, -10);
+        game.intCoinsNeeded = static_cast<int16_t>(game.intCoinsCollected + 1);
+        game.sngPlayerLastStep = -1000;
+    }
+
     static bool hasAwardLines(const std::string& text) {
         return text.find("to beat the level") != std::string::npos ||
                text.find("You beat the level in") != std::string::npos;
@@ -172,13 +182,7 @@ TEST_F(LevelsTest, EndingEarlyWithTheQuotaReachedGivesTheAwards) {
 }
 
 TEST_F(LevelsTest, BeatingLevel200PlaysItAgain) {
-    setLevel(200);
-    leaveCoins(0);
-    placeCoin(1, -9, -10);
-    placePlayer(-10, -10);
-    game.intCoinsNeeded = static_cast<int16_t>(game.intCoinsCollected + 1);
-    game.stopSpeech();
-    game.sngPlayerLastStep = -1000;
+    oneCoinToGo(200);
     game.movePlayer("right");
     EXPECT_EQ(game.lngLevel, 200);
     EXPECT_EQ(game.intCoinsCollected, 0);
@@ -199,13 +203,8 @@ TEST_F(LevelsTest, DroppingALevel) {
 }
 
 TEST_F(LevelsTest, BeatingLevel5RunsABonusRoundThenLevel6WithoutSecondAwards) {
-    setLevel(5);
-    leaveCoins(0);
-    placeCoin(1, -9, -10);
-    placePlayer(-10, -10);
-    game.intCoinsNeeded = static_cast<int16_t>(game.intCoinsCollected + 1);
+    oneCoinToGo(5);
     const int32_t firstEntry = game.arrLevelLog[0].lngLevel;
-    game.sngPlayerLastStep = -1000;
     // The bonus round runs its own loop inside this step and returns when it is over.
     runGuarded([&] { game.movePlayer("right"); });
     EXPECT_EQ(game.lngLevel, 6);

@@ -36,6 +36,24 @@ struct MovementTest : cbtest::GameFixture {
         return steps;
     }
 
+    // Coins 1 and 2 lie one and two steps right of the player, with `collected` of
+    // `needed` coins taken so far.
+    void twoCoinsAhead(int16_t collected, int16_t needed) {
+        game.intCoinsNeeded = needed;
+        game.lngCoinQuota = needed;
+        game.intCoinsCollected = collected;
+        game.lngScore = 0;
+        placeCoin(1, -9, -10);
+        placeCoin(2, -8, -10);
+        placePlayer(-10, -10);
+    }
+
+    // One step right, due at once.
+    void stepRight() {
+        game.sngPlayerLastStep = -1000;
+        game.movePlayer("right");
+    }
+
     // One crash: a fresh run against the top wall from (3, -10).
     void crashOnce() {
         placePlayer(3, -10);
@@ -205,23 +223,15 @@ TEST_F(MovementTest, ACoinBelowThePlayersRowSoundsLowerAndRestarts) {
 }
 
 TEST_F(MovementTest, StepsTakeCoinsAndTheLastNeededCoinEndsTheLevel) {
-    game.intCoinsNeeded = 3;
-    game.lngCoinQuota = 3;
-    game.intCoinsCollected = 1;
-    placeCoin(1, -9, -10);
-    placeCoin(2, -8, -10);
-    placePlayer(-10, -10);
-    game.lngScore = 0;
-    game.sngPlayerLastStep = -1000;
-    game.movePlayer("right");
+    twoCoinsAhead(1, 3);
+    stepRight();
     EXPECT_EQ(game.intCoinsCollected, 2);
     EXPECT_FALSE(game.arrCoins[1].blnActive);
     EXPECT_EQ(game.lngScore, 1000);
     EXPECT_EQ(fake.count("getCoin", "play"), 1u);
     EXPECT_EQ(game.lngLevel, 1);
 
-    game.sngPlayerLastStep = -1000;
-    game.movePlayer("right");
+    stepRight();
     EXPECT_EQ(fake.count("enoughCoins", "play"), 1u);
     EXPECT_EQ(fake.count("beatLevel", "play"), 1u);
     EXPECT_EQ(game.lngLevel, 2);
@@ -231,18 +241,10 @@ TEST_F(MovementTest, StepsTakeCoinsAndTheLastNeededCoinEndsTheLevel) {
 
 TEST_F(MovementTest, InABonusRoundEveryFifthCoinIsWorth25000AndTheLevelGoesOn) {
     game.blnBonusRound = true;
-    game.intCoinsNeeded = 5;
-    game.lngCoinQuota = 5;
-    game.intCoinsCollected = 3;
-    game.lngScore = 0;
-    placeCoin(1, -9, -10);
-    placeCoin(2, -8, -10);
-    placePlayer(-10, -10);
-    game.sngPlayerLastStep = -1000;
-    game.movePlayer("right");
+    twoCoinsAhead(3, 5);
+    stepRight();
     EXPECT_EQ(game.lngScore, 0);
-    game.sngPlayerLastStep = -1000;
-    game.movePlayer("right");
+    stepRight();
     EXPECT_EQ(game.lngScore, 25000);
     EXPECT_EQ(game.intCoinsCollected, 5);
     EXPECT_EQ(game.lngLevel, 1);
