@@ -4,10 +4,13 @@
 #   bench/server_wrk.sh [build folder] [seconds] [connections]
 #
 # Starts the build's scoreserver on a free port with a fresh database, then runs wrk
-# twice, each for the given time: first posting new scores (the write path, which also
-# fills the table), then asking for the top ten of a difficulty (the read path, what
-# every player's "viewRemoteTop10" and position check do). The goal for the read path
-# is at least 5,000 requests per second with a 99th-percentile latency of at most 5 ms.
+# three times, each for the given time: posting new scores as fast as it can (the write
+# path, which also fills the table), asking for the top ten of a difficulty as fast as
+# it can (the read path, what every player's "viewRemoteTop10" and position check do),
+# and the same read path at a steady load of 16 connections that each wait 1 ms between
+# requests. The goal: at least 5,000 requests per second with a 99th-percentile latency
+# of at most 5 ms; flat-out runs show the most the server can take, the steady run the
+# latency a player sees under that load.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -41,10 +44,14 @@ echo
 echo "== posting scores (update_blah.php) =="
 wrk -t2 -c"$connections" -d"${seconds}s" --latency -s bench/server_post.lua "$base" | tee "$work/post.txt"
 
+view="${base}view_positional.php?InTop=10&GameName=clatterbox&GameID=Cbx7Rq4&GameDifficulty=8"
 echo
-echo "== top ten of a difficulty (view_positional.php) =="
-wrk -t2 -c"$connections" -d"${seconds}s" --latency \
-  "${base}view_positional.php?InTop=10&GameName=clatterbox&GameID=Cbx7Rq4&GameDifficulty=8" | tee "$work/view.txt"
+echo "== top ten of a difficulty (view_positional.php), flat out =="
+wrk -t2 -c"$connections" -d"${seconds}s" --latency "$view" | tee "$work/view.txt"
+
+echo
+echo "== top ten of a difficulty, steady load (16 connections, 1 ms between requests) =="
+wrk -t2 -c16 -d"${seconds}s" --latency -s bench/server_paced.lua "$view" | tee "$work/steady.txt"
 
 # wrk prints latencies as e.g. "99%    1.23ms" (or us / s); compare in milliseconds.
 to_ms() {
@@ -66,3 +73,4 @@ verdict() {
 echo
 verdict post "$work/post.txt"
 verdict view "$work/view.txt"
+verdict steady "$work/steady.txt"

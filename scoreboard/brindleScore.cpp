@@ -3,6 +3,7 @@
 
 #include "scoreboard/base64.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 
@@ -32,6 +33,7 @@ std::string brindleScore::settingText(std::string_view key, std::string_view fal
     return objPlatform.getSetting(kApp, score::kSettingsSection, key, fallback);
 }
 
+// A whole number of at most 9 digits; anything else gives the fallback.
 int64_t brindleScore::settingNumber(std::string_view key, int64_t fallback) {
     const std::string text = settingText(key, "");
     if (!score::isDigits(text, 9)) return fallback;
@@ -51,10 +53,11 @@ bool brindleScore::init() {
     m_config.checkOffset = settingNumber(score::kKeyCheckOffset, defaults.checkOffset);
     m_config.verifyOffset = settingNumber(score::kKeyVerifyOffset, defaults.verifyOffset);
     m_config.addend = settingNumber(score::kKeyAddend, defaults.addend);
+    // A time-out of 0 would mean waiting for ever.
     m_config.connectTimeoutMs = static_cast<int>(
-        settingNumber(score::kKeyConnectTimeout, defaults.connectTimeoutMs));
+        std::max<int64_t>(1, settingNumber(score::kKeyConnectTimeout, defaults.connectTimeoutMs)));
     m_config.totalTimeoutMs = static_cast<int>(
-        settingNumber(score::kKeyTotalTimeout, defaults.totalTimeoutMs));
+        std::max<int64_t>(1, settingNumber(score::kKeyTotalTimeout, defaults.totalTimeoutMs)));
     blnActive = true;
     return true;
 }

@@ -1,6 +1,8 @@
 // The score server's answers, with every check a posted value must pass before it is stored.
 #include "server/scoreservice.h"
 
+#include <algorithm>
+
 namespace {
 
 ServiceReply refuse(std::string why) {
@@ -120,11 +122,12 @@ ServiceReply ScoreService::view(const QueryParams& query) {
     ServiceReply refusal;
     if (!checkGame(query, refusal)) return refusal;
     const std::string inTop = valueOf(query, "InTop");
-    if (!score::isDigits(inTop, 3) || std::stoi(inTop) < 1 || std::stoi(inTop) > kMaxInTop)
-        return refuse("bad InTop");
+    if (!score::isDigits(inTop, 9) || std::stoi(inTop) < 1) return refuse("bad InTop");
     const std::string difficulty = valueOf(query, "GameDifficulty");
     if (!isDifficultyCode(difficulty)) return refuse("bad difficulty");
-    const auto entries = m_store.topList(m_config.gameID, difficulty[0] - '0', std::stoi(inTop));
+    // A longer list than a client can hold is cut to that length.
+    const int count = std::min(std::stoi(inTop), kMaxInTop);
+    const auto entries = m_store.topList(m_config.gameID, difficulty[0] - '0', count);
     return ServiceReply{200, score::formatTopList(entries)};
 }
 

@@ -34,7 +34,7 @@ public:
     static constexpr size_t kMaxEncoded = 256;
     static constexpr size_t kMaxStatsPiece = 1000;
     static constexpr int kMaxStatsPieces = 50;
-    static constexpr int kMaxInTop = 500;
+    static constexpr int kMaxInTop = 500;       // entries a client's top list can hold
 
 private:
     struct Claim {

@@ -163,11 +163,12 @@ TEST_F(RealServer, RefusesForgedUnknownAndOversizedRequestsWithoutStoringThem) {
     EXPECT_EQ(storedStats("77"), std::string(1000, 's'));
     EXPECT_NE(topList('8').find(";5000~Hand Made^3[]"), std::string::npos) << topList('8');
 
-    // Top lists with bad questions.
-    for (const std::string query : {"InTop=0&GameDifficulty=8", "InTop=501&GameDifficulty=8", "InTop=x&GameDifficulty=8",
-                                    "InTop=10&GameDifficulty=10"})
-        EXPECT_EQ(get("view_positional.php?GameName=clatterbox&GameID=" + kConfig.gameID + "&" + query).status, 400)
-            << query;
+    // Top lists with bad questions; a list longer than a client holds is only cut.
+    const std::string view = "view_positional.php?GameName=clatterbox&GameID=" + kConfig.gameID + "&";
+    for (const std::string query : {"InTop=0&GameDifficulty=8", "InTop=x&GameDifficulty=8", "InTop=10&GameDifficulty=10",
+                                    "InTop=10&GameDifficulty=8&GameDifficulty=7"})
+        EXPECT_EQ(get(view + query).status, 400) << query;
+    EXPECT_EQ(get(view + "InTop=32767&GameDifficulty=8").status, 200);
 }
 
 TEST_F(RealServer, ScoresAreKeptAcrossRestarts) {
