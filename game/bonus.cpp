@@ -75,12 +75,15 @@ void frmMain::mineField() {
 
     beginBonusPlay();
 
-    int64_t interval = lngDifficulty == 1 ? 5000 : lngDifficulty == 2 ? 3000 : 2000;
+    // The last wave is kept relative to the round's start, which a pause moves forward,
+    // so that a pause does not bring the next wave down at once.
+    int64_t lastWaveFromStart = lastWave - lngBonusStart;
+    const int64_t interval = lngDifficulty == 1 ? 5000 : lngDifficulty == 2 ? 3000 : 2000;
     while (tick() - lngBonusStart < lngBonusLength && !blnBlasted) {
         inputStep();
-        if (tick() - lastWave > nextWaveAfter) {
+        if (tick() - (lngBonusStart + lastWaveFromStart) > nextWaveAfter) {
             nextWaveAfter = interval;
-            lastWave = tick();
+            lastWaveFromStart = tick() - lngBonusStart;
             bombWave(++wave);
         }
         tickBombs();

@@ -113,6 +113,19 @@ TEST_F(BonusTest, MineFieldSurvivedOnEasy) {
     EXPECT_TRUE(game.arrMovers[1].blnActive);   // the robot is back
 }
 
+TEST_F(BonusTest, MineFieldPausedForAMinuteKeepsItsWaves) {
+    reachLevelFive(1);
+    fake.at(fake.nowMs() + 10, [this] { game.intBlastRange = -1; });
+    const int64_t t = fake.nowMs();
+    fake.tapKey(t + 5000, "P");
+    fake.tapKey(t + 65000, "P");
+    beatLevelFive(kMineField);
+    // Still four waves of 7, 8, 9 and 10 bombs: the minute of pause counts for nothing.
+    EXPECT_EQ(fake.count("tick", "rewind"), 34u);
+    EXPECT_GT(fake.nowMs() - t, 80000);
+    EXPECT_EQ(game.lngLevel, 6);
+}
+
 TEST_F(BonusTest, MineFieldEndsAtTheFirstBlastInRangeWithoutHarm) {
     reachLevelFive(2);
     fake.at(fake.nowMs() + 10, [this] { game.intBlastRange = 30; });
