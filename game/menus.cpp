@@ -92,7 +92,12 @@ int16_t frmMain::runMenu(int16_t selection, int16_t lastItem, const std::functio
         }
         if (blnMenuSelect) {
             blnMenuSelect = false;
-            if (chosen(selection)) return selection;
+            if (chosen(selection)) {
+                // A menu that ends leaves the flag set: in play it is the held Enter's latch,
+                // so the Enter that chose a difficulty does not also ask for coins and health.
+                blnMenuSelect = true;
+                return selection;
+            }
         }
         doEvents();
     }

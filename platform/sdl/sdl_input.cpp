@@ -9,7 +9,11 @@ namespace plat {
 
 void KeyStateKeyboard::pressKey(uint8_t dik) {
     m_down[dik] = true;
-    m_tapped[dik] = true;
+    if (m_yieldsSinceRead <= kReadingYields) m_tapped[dik] = true;
+}
+
+void KeyStateKeyboard::yielded() {
+    if (m_yieldsSinceRead <= kReadingYields) ++m_yieldsSinceRead;
 }
 
 void KeyStateKeyboard::releaseKey(uint8_t dik) { m_down[dik] = false; }
@@ -35,6 +39,7 @@ InputResult KeyStateKeyboard::readState(std::array<uint8_t, 256>& state) {
     // A key that went down and up since the last read still reads as down this once.
     for (size_t i = 0; i < state.size(); ++i) state[i] = (m_down[i] || m_tapped[i]) ? 0x80 : 0;
     m_tapped.fill(false);
+    m_yieldsSinceRead = 0;
     return InputResult::Ok;
 }
 

@@ -19,6 +19,9 @@ public:
     // and the acquisition, as a foreground device does.
     void setFocus(bool focused);
     bool hasFocus() const { return m_focused; }
+    // The yield ran. A program that stopped reading the state (a menu, a prompt) gets
+    // no quick taps from the time it did not read: such a key was over before anyone looked.
+    void yielded();
 
     InputResult acquire() override;
     void unacquire() override;
@@ -27,6 +30,10 @@ public:
 private:
     std::array<bool, 256> m_down{};
     std::array<bool, 256> m_tapped{};   // went down since the last read
+    // A program reading the state does so every pass, and a pass yields once or a few
+    // times; a menu yields every millisecond for as long as the player thinks.
+    static constexpr int kReadingYields = 50;
+    int m_yieldsSinceRead = 0;
     bool m_focused = false;
     bool m_acquired = false;
 };

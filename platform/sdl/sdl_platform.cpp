@@ -76,6 +76,7 @@ public:
     void setEventSink(WindowEvents* sink) override { m_sink = sink; }
 
     void doEvents() override {
+        m_keyboard.yielded();
         if (!m_events) {
             SDL_Delay(1);   // still a yield: no loop may spin a core
             return;
