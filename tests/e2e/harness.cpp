@@ -1,0 +1,327 @@
+// The real game under test: processes, the private X server, the program folder and
+// the ear on the capture.
+#include "e2e/harness.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace e2e {
+namespace fs = std::filesystem;
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void pause(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
+
+std::string binFolder() {
+    const char* bin = std::getenv("CLATTERBOX_BIN");
+    return bin && *bin ? bin : "";
+}
+
+std::string makeTempFolder() {
+    std::string pattern = (fs::temp_directory_path() / "clatterbox-e2e-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
+    return pattern;
+}
+
+void writeText(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+int statusOf(int raw) { return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw); }
+
+}  // namespace
+
+// ---------------------------------------------------------------- processes
+
+Child::Child(const std::vector<std::string>& argv, const Environment& extra, const std::string& outputPath,
+             int passFd) {
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string text = *entry;
+        const std::string name = text.substr(0, text.find('='));
+        if (!extra.count(name)) environment.push_back(text);
+    }
+    for (const auto& [name, value] : extra) {
+        // An empty value removes the variable.
+        if (!value.empty()) environment.push_back(name + "=" + value);
+    }
+    std::vector<char*> args, envs;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    for (const auto& e : environment) envs.push_back(const_cast<char*>(e.c_str()));
+    envs.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    if (passFd >= 0) posix_spawn_file_actions_adddup2(&actions, passFd, 3);
+    if (posix_spawnp(&m_pid, args[0], &actions, nullptr, args.data(), envs.data()) != 0) m_pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+}
+
+Child::~Child() { end(); }
+
+bool Child::running() {
+    if (m_pid <= 0 || m_status) return false;
+    int raw = 0;
+    if (::waitpid(m_pid, &raw, WNOHANG) == m_pid) {
+        m_status = statusOf(raw);
+        return false;
+    }
+    return true;
+}
+
+std::optional<int> Child::waitExit(double seconds) {
+    const auto start = Clock::now();
+    while (running()) {
+        if (secondsSince(start) >= seconds) return std::nullopt;
+        pause(0.02);
+    }
+    return m_status;
+}
+
+void Child::end() {
+    if (!running()) return;
+    ::kill(m_pid, SIGTERM);
+    if (waitExit(5)) return;
+    ::kill(m_pid, SIGKILL);
+    waitExit(5);
+}
+
+std::optional<std::string> runCommand(const std::vector<std::string>& argv, const Environment& extra, double seconds) {
+    char path[] = "/tmp/clatterbox-e2e-run-XXXXXX";
+    const int fd = ::mkstemp(path);
+    if (fd < 0) return std::nullopt;
+    ::close(fd);
+    std::optional<int> status;
+    {
+        Child child(argv, extra, path);
+        if (child.started()) status = child.waitExit(seconds);
+    }
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    ::unlink(path);
+    if (!status || *status != 0) return std::nullopt;
+    return text.str();
+}
+
+bool onPath(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::stringstream folders(path ? path : "");
+    std::string folder;
+    while (std::getline(folders, folder, ':')) {
+        if (!folder.empty() && ::access((fs::path(folder) / program).c_str(), X_OK) == 0) return true;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------- the X server
+
+XServer::XServer() {
+    if (onPath("Xvfb")) {
+        int fds[2];
+        if (::pipe(fds) == 0) {
+            m_server.emplace(std::vector<std::string>{"Xvfb", "-displayfd", "3", "-screen", "0", "640x480x24",
+                                                      "-nolisten", "tcp"},
+                             Environment{}, "/dev/null", fds[1]);
+            ::close(fds[1]);
+            std::string number;
+            const auto start = Clock::now();
+            pollfd p{fds[0], POLLIN, 0};
+            while (m_server->started() && secondsSince(start) < 30) {
+                if (::poll(&p, 1, 200) <= 0) continue;
+                char c;
+                if (::read(fds[0], &c, 1) != 1 || c == '\n') break;
+                number += c;
+            }
+            ::close(fds[0]);
+            if (!number.empty()) {
+                m_display = ":" + number;
+                return;
+            }
+            m_server.reset();
+        }
+    }
+    const char* display = std::getenv("DISPLAY");
+    if (display && *display) m_display = display;
+}
+
+// ---------------------------------------------------------------- the game
+
+std::string Game::missing() {
+    const std::string bin = binFolder();
+    if (bin.empty()) return "CLATTERBOX_BIN is not set";
+    if (!fs::exists(fs::path(bin) / "clatterbox")) return bin + "/clatterbox is not built";
+    if (!onPath("xdotool")) return "xdotool is not installed";
+    const char* display = std::getenv("DISPLAY");
+    if (!onPath("Xvfb") && !(display && *display)) return "neither Xvfb nor a DISPLAY";
+    return "";
+}
+
+Game::Game(const Setup& setup)
+    : m_root(makeTempFolder()),
+      m_home(m_root + "/home"),
+      m_capturePath(m_root + "/capture.wav"),
+      m_setup(setup),
+      m_capture(m_capturePath),
+      m_ear(binFolder()) {
+    fs::create_directories(m_home);
+    fs::create_directories(m_root + "/config");
+    fs::create_directories(m_root + "/data");
+    // The recordings are the program's own; the files it writes stay in this folder.
+    for (const auto& entry : fs::directory_iterator(binFolder())) {
+        if (entry.path().extension() == ".wav") fs::create_symlink(entry.path(), fs::path(m_home) / entry.path().filename());
+    }
+    if (setup.profile) writeText(m_home + "/config.dat", "\"tester\"\r\n\"\"\r\n\"\"\r\n");
+    if (setup.writeOptions) {
+        writeText(m_home + "/options.dat",
+                  std::string(setup.music ? "#TRUE#" : "#FALSE#") + "\r\n#FALSE#\r\n#FALSE#\r\n#FALSE#\r\n#FALSE#\r\n0\r\n");
+    }
+    writeText(m_root + "/alsoft.conf",
+              "[general]\ndrivers = wave\nchannels = stereo\nsample-type = int16\nfrequency = 44100\n" +
+                  setup.alsoftConf + "\n[wave]\nfile = " + m_capturePath + "\n");
+    m_environment = {
+        {"CLATTERBOX_HOME", m_home},
+        {"XDG_CONFIG_HOME", m_root + "/config"},
+        {"XDG_DATA_HOME", m_root + "/data"},
+        {"HOME", m_root},
+        {"ALSOFT_CONF", m_root + "/alsoft.conf"},
+        {"CLATTERBOX_OFFLINE", "1"},
+        {"DISPLAY", m_x.display()},
+    };
+}
+
+Game::~Game() {
+    if (m_game) m_game->end();
+    // A failed scenario keeps its folder (capture, files, output) to be listened to.
+    if (::testing::Test::HasFailure()) {
+        std::fprintf(stderr, "[e2e] kept %s for inspection\n", m_root.c_str());
+    } else {
+        std::error_code ignored;
+        fs::remove_all(m_root, ignored);
+    }
+}
+
+bool Game::start(double seconds) {
+    m_game.emplace(std::vector<std::string>{binFolder() + "/clatterbox"}, m_environment, m_root + "/output.txt");
+    if (!m_game->started()) {
+        ADD_FAILURE() << "clatterbox could not be started";
+        return false;
+    }
+    const auto window = runCommand({"xdotool", "search", "--sync", "--name", "^Clatterbox$"},
+                                   {{"DISPLAY", m_x.display()}}, seconds);
+    if (!window || window->empty()) {
+        ADD_FAILURE() << "the window \"Clatterbox\" never opened; the program said:\n" << output();
+        return false;
+    }
+    m_window = window->substr(0, window->find('\n'));
+    runCommand({"xdotool", "windowfocus", m_window}, {{"DISPLAY", m_x.display()}}, 20);
+    return true;
+}
+
+bool Game::press(const std::string& keys) {
+    std::vector<std::string> argv{"xdotool", "windowfocus", m_window, "key", "--delay", "120"};
+    std::stringstream names(keys);
+    std::string name;
+    while (names >> name) argv.push_back(name);
+    const bool ok = runCommand(argv, {{"DISPLAY", m_x.display()}}, 20).has_value();
+    if (!ok) ADD_FAILURE() << "xdotool could not type " << keys;
+    return ok;
+}
+
+bool Game::refresh() { return m_capture.update(); }
+
+std::optional<Heard> Game::hear(const Template& sound, double seconds) {
+    const auto start = Clock::now();
+    double searched = m_cursor;
+    for (;;) {
+        refresh();
+        const auto found = findAll(m_capture.audio(), sound, m_cursor, now(), kThreshold);
+        if (!found.empty()) {
+            m_cursor = found.front().at + 0.05;
+            if (std::getenv("CLATTERBOX_E2E_VERBOSE"))
+                std::fprintf(stderr, "[e2e] heard %-20s at %7.3f s, likeness %.3f, left %.3f, right %.3f\n",
+                             sound.name.c_str(), found.front().at, found.front().score, found.front().left,
+                             found.front().right);
+            return found.front();
+        }
+        searched = now();
+        if (secondsSince(start) > seconds || (m_game && !m_game->running() && secondsSince(start) > 3)) break;
+        pause(0.25);
+    }
+    const auto best = findAll(m_capture.audio(), sound, m_cursor, now(), -1.0);
+    double bestScore = -1, bestAt = 0;
+    for (const auto& h : best) {
+        if (h.score > bestScore) bestScore = h.score, bestAt = h.at;
+    }
+    ADD_FAILURE() << "\"" << sound.name << "\" was not heard between " << m_cursor << " s and " << searched
+                  << " s of the capture (best likeness " << bestScore << " at " << bestAt << " s); the program "
+                  << (m_game && m_game->running() ? "still runs" : "has ended") << " and said:\n" << output();
+    return std::nullopt;
+}
+
+std::vector<Heard> Game::heardBetween(const Template& sound, double from, double to) {
+    refresh();
+    return findAll(m_capture.audio(), sound, from, to, kThreshold);
+}
+
+void Game::listen(double seconds) {
+    refresh();
+    const double until = now() + seconds;
+    const auto start = Clock::now();
+    // Bounded in real time too: a stalled writer must not hang the test.
+    while (now() < until && secondsSince(start) < seconds * 4 + 10) {
+        pause(0.1);
+        refresh();
+    }
+}
+
+std::optional<int> Game::exited(double seconds) { return m_game ? m_game->waitExit(seconds) : std::nullopt; }
+
+std::string Game::readFile(const std::string& path) const {
+    std::ifstream in(fs::path(path).is_absolute() ? path : m_home + "/" + path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string Game::output() const { return readFile(m_root + "/output.txt"); }
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> result;
+    std::stringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        result.push_back(line);
+    }
+    return result;
+}
+
+}  // namespace e2e

@@ -1,0 +1,130 @@
+// The real game under test: a private X server, a temporary program folder, the
+// program started with its sound written to a file, keys typed with xdotool, and an
+// ear on the file that waits for what a player would hear.
+#pragma once
+
+#include "e2e/listen.h"
+
+#include <sys/types.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+using Environment = std::map<std::string, std::string>;
+
+// A program started with extra environment variables, its output going to a file.
+// Ended (SIGTERM, then SIGKILL) when it is still running at destruction.
+class Child {
+public:
+    Child(const std::vector<std::string>& argv, const Environment& extra, const std::string& outputPath,
+          int passFd = -1);
+    ~Child();
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    bool started() const { return m_pid > 0; }
+    bool running();
+    // The exit status (128 + signal when killed), or nothing when still running after `seconds`.
+    std::optional<int> waitExit(double seconds);
+    void end();
+
+private:
+    pid_t m_pid = -1;
+    std::optional<int> m_status;
+};
+
+// Runs a command to its end within `seconds`; its standard output, or nothing when it
+// failed or ran out of time.
+std::optional<std::string> runCommand(const std::vector<std::string>& argv, const Environment& extra, double seconds);
+
+// Whether a program can be found on PATH.
+bool onPath(const std::string& program);
+
+// An X server of the test's own, so that no other window takes its keys; the display
+// given to the test is used when Xvfb is missing.
+class XServer {
+public:
+    XServer();
+    ~XServer() = default;
+    const std::string& display() const { return m_display; }   // empty: no display at all
+
+private:
+    std::optional<Child> m_server;
+    std::string m_display;
+};
+
+// What the temporary program folder starts with.
+struct Setup {
+    bool music = false;            // the background-music option (off keeps speech clear)
+    bool writeOptions = true;      // false: no "options.dat", the game takes its defaults
+    bool profile = true;           // write "config.dat"
+    std::string alsoftConf;        // extra lines for OpenAL Soft's configuration
+};
+
+class Game {
+public:
+    explicit Game(const Setup& setup = {});
+    ~Game();
+    Game(const Game&) = delete;
+    Game& operator=(const Game&) = delete;
+
+    // Why the game cannot be tested here (no program, no xdotool, no display); empty when it can.
+    static std::string missing();
+
+    // Starts the program and waits for its window; false (with a failure) when it never opened.
+    bool start(double seconds = 90);
+
+    // Types keys as xdotool names them ("Down", "Return", "Escape", "p").
+    bool press(const std::string& keys);
+
+    // Waits until `name` is heard after the last thing heard; a failure when it is not.
+    // `seconds` bounds the wait in real time.
+    std::optional<Heard> hear(const std::string& name, double seconds = 45) { return hear(m_ear.sound(name), seconds); }
+    // The same for a part of a recording (see Ear).
+    std::optional<Heard> hear(const Template& sound, double seconds = 45);
+
+    // Every hearing between two times of the capture (seconds).
+    std::vector<Heard> heardBetween(const std::string& name, double from, double to) {
+        return heardBetween(m_ear.sound(name), from, to);
+    }
+    std::vector<Heard> heardBetween(const Template& sound, double from, double to);
+
+    // Waits until the capture holds `seconds` more audio than now.
+    void listen(double seconds);
+
+    double now() const { return m_capture.audio().seconds(); }   // seconds captured so far
+    double cursor() const { return m_cursor; }                   // where the last hearing began
+
+    // The exit status of the program, or nothing while it still runs after `seconds`.
+    std::optional<int> exited(double seconds);
+
+    std::string programFolder() const { return m_home; }
+    std::string readFile(const std::string& path) const;   // "" when missing
+    std::string output() const;                            // what the program printed
+    std::string folder() const { return m_root; }
+    Ear& ear() { return m_ear; }
+
+    static constexpr double kThreshold = 0.7;   // a correlation this high is the recording
+
+private:
+    bool refresh();
+
+    std::string m_root, m_home, m_capturePath;
+    Setup m_setup;
+    XServer m_x;
+    Environment m_environment;
+    std::optional<Child> m_game;
+    std::string m_window;
+    CaptureFile m_capture;
+    Ear m_ear;
+    double m_cursor = 0;
+};
+
+// The text of a file split into lines (CR LF or LF).
+std::vector<std::string> lines(const std::string& text);
+
+}  // namespace e2e

@@ -1,0 +1,285 @@
+// Finding known recordings in captured audio: filtering, rate reduction, FFT
+// correlation and peak picking.
+#include "e2e/listen.h"
+
+#include "audio/wavefile.h"
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <stdexcept>
+
+namespace e2e {
+namespace {
+
+using Complex = std::complex<double>;
+
+// In-place radix-2 FFT; inverse without the 1/n scale.
+void fft(std::vector<Complex>& a, bool inverse) {
+    const size_t n = a.size();
+    for (size_t i = 1, j = 0; i < n; ++i) {
+        size_t bit = n >> 1;
+        for (; j & bit; bit >>= 1) j ^= bit;
+        j ^= bit;
+        if (i < j) std::swap(a[i], a[j]);
+    }
+    for (size_t len = 2; len <= n; len <<= 1) {
+        const double angle = 2 * M_PI / double(len) * (inverse ? 1 : -1);
+        const Complex step(std::cos(angle), std::sin(angle));
+        for (size_t i = 0; i < n; i += len) {
+            Complex w(1);
+            for (size_t k = 0; k < len / 2; ++k) {
+                const Complex u = a[i + k];
+                const Complex v = a[i + k + len / 2] * w;
+                a[i + k] = u + v;
+                a[i + k + len / 2] = u - v;
+                w *= step;
+            }
+        }
+    }
+}
+
+// A low-pass filter for `factor` times the listening rate, the same curve in hertz at
+// every rate: a Blackman-windowed sinc cutting off at 4 kHz, its length fixed in time.
+std::vector<double> lowPass(int factor) {
+    const int taps = 32 * factor + 1;
+    const double cutoff = 4000.0 / (double(kListenRate) * factor);   // cycles per input sample
+    std::vector<double> h(taps);
+    double sum = 0;
+    for (int i = 0; i < taps; ++i) {
+        const double x = i - (taps - 1) / 2.0;
+        const double sinc = x == 0 ? 2 * cutoff : std::sin(2 * M_PI * cutoff * x) / (M_PI * x);
+        const double w = 0.42 - 0.5 * std::cos(2 * M_PI * i / (taps - 1)) + 0.08 * std::cos(4 * M_PI * i / (taps - 1));
+        h[i] = sinc * w;
+        sum += h[i];
+    }
+    for (double& v : h) v /= sum;
+    return h;
+}
+
+double dot(const float* a, const float* b, size_t n) {
+    double sum = 0;
+    for (size_t i = 0; i < n; ++i) sum += double(a[i]) * b[i];
+    return sum;
+}
+
+}  // namespace
+
+// Appends listening samples first..last-1 of one channel (-1: all averaged) of
+// interleaved frames at `rate`.
+static void filterInto(const float* interleaved, size_t frames, int channels, int channel, int rate, size_t first,
+                       size_t last, Signal& out) {
+    if (rate % kListenRate != 0) throw std::runtime_error("rate " + std::to_string(rate) + " is not a multiple of 11025");
+    const int factor = rate / kListenRate;
+    static thread_local std::map<int, std::vector<double>> filters;
+    auto found = filters.find(factor);
+    if (found == filters.end()) found = filters.emplace(factor, lowPass(factor)).first;
+    const std::vector<double>& h = found->second;
+    const long half = long(h.size() - 1) / 2;
+    const auto sample = [&](long i) -> double {
+        if (i < 0 || i >= long(frames)) return 0.0;
+        const float* frame = interleaved + size_t(i) * channels;
+        if (channel >= 0) return frame[channel];
+        double sum = 0;
+        for (int c = 0; c < channels; ++c) sum += frame[c];
+        return sum / channels;
+    };
+    for (size_t m = first; m < last; ++m) {
+        const long centre = long(m) * factor;
+        double sum = 0;
+        for (long k = 0; k < long(h.size()); ++k) sum += h[k] * sample(centre + k - half);
+        out.push_back(float(sum));
+    }
+}
+
+Signal toListenRate(const std::vector<float>& interleaved, int channels, int channel, int rate) {
+    const size_t frames = interleaved.size() / channels;
+    Signal out;
+    filterInto(interleaved.data(), frames, channels, channel, rate, 0, frames / (rate / kListenRate), out);
+    return out;
+}
+
+std::vector<float> decodeSamples(const uint8_t* bytes, size_t size, int formatTag, int bits) {
+    std::vector<float> out;
+    if (formatTag == 3 && bits == 32) {
+        out.resize(size / 4);
+        std::memcpy(out.data(), bytes, out.size() * 4);
+    } else if (bits == 16) {
+        out.resize(size / 2);
+        for (size_t i = 0; i < out.size(); ++i) {
+            int16_t v;
+            std::memcpy(&v, bytes + 2 * i, 2);
+            out[i] = v / 32768.0f;
+        }
+    } else if (bits == 8) {
+        out.resize(size);
+        for (size_t i = 0; i < size; ++i) out[i] = (int(bytes[i]) - 128) / 128.0f;
+    } else {
+        throw std::runtime_error("unsupported sample format");
+    }
+    return out;
+}
+
+Template makeTemplate(std::string name, const Signal& samples, double from, double seconds) {
+    float peak = 0;
+    for (float v : samples) peak = std::max(peak, std::fabs(v));
+    const float quiet = peak * 0.01f;   // -40 dB of the peak
+    size_t first = 0, last = samples.size();
+    while (first < last && std::fabs(samples[first]) <= quiet) ++first;
+    while (last > first && std::fabs(samples[last - 1]) <= quiet) --last;
+    first = std::min(last, first + size_t(from * kListenRate));
+    last = std::min(last, first + size_t(seconds * kListenRate));
+    return Template{std::move(name), Signal(samples.begin() + first, samples.begin() + last)};
+}
+
+std::vector<Heard> findAll(const Stereo& capture, const Template& sound, double from, double to,
+                           double threshold) {
+    const Signal& t = sound.samples;
+    const size_t begin = size_t(std::max(0.0, from) * kListenRate);
+    const size_t end = std::min(capture.mix.size(), size_t(std::max(0.0, to) * kListenRate));
+    const size_t length = t.size();
+    if (length == 0 || end <= begin || end - begin < length) return {};
+    const size_t span = end - begin;
+
+    size_t n = 1;
+    while (n < span) n <<= 1;
+    std::vector<Complex> x(n), y(n);
+    for (size_t i = 0; i < span; ++i) x[i] = capture.mix[begin + i];
+    for (size_t i = 0; i < length; ++i) y[i] = t[i];
+    fft(x, false);
+    fft(y, false);
+    for (size_t i = 0; i < n; ++i) x[i] *= std::conj(y[i]);
+    fft(x, true);
+
+    // The energy of every window of the capture, from running sums of squares.
+    std::vector<double> energy(span + 1, 0.0);
+    for (size_t i = 0; i < span; ++i) energy[i + 1] = energy[i] + double(capture.mix[begin + i]) * capture.mix[begin + i];
+    const double templateEnergy = dot(t.data(), t.data(), length);
+    if (templateEnergy <= 0) return {};
+    const size_t places = span - length + 1;
+    std::vector<double> score(places);
+    for (size_t k = 0; k < places; ++k) {
+        const double windowEnergy = std::max(energy[k + length] - energy[k], templateEnergy * 1e-4);
+        score[k] = x[k].real() / double(n) / std::sqrt(windowEnergy * templateEnergy);
+    }
+
+    // Local peaks over the threshold, the best first; neighbours within half the
+    // template's length are the same hearing.
+    std::vector<size_t> peaks;
+    for (size_t k = 0; k < places; ++k) {
+        if (score[k] < threshold) continue;
+        if (k > 0 && score[k - 1] > score[k]) continue;
+        if (k + 1 < places && score[k + 1] >= score[k]) continue;
+        peaks.push_back(k);
+    }
+    std::sort(peaks.begin(), peaks.end(), [&](size_t a, size_t b) { return score[a] > score[b]; });
+    const size_t apart = std::max<size_t>(length / 2, kListenRate / 20);
+    std::vector<size_t> kept;
+    for (size_t k : peaks) {
+        const bool near = std::any_of(kept.begin(), kept.end(),
+                                      [&](size_t other) { return (k > other ? k - other : other - k) < apart; });
+        if (!near) kept.push_back(k);
+    }
+    std::sort(kept.begin(), kept.end());
+
+    std::vector<Heard> heard;
+    for (size_t k : kept) {
+        // The true peak lies between samples; a parabola through the neighbours finds its height.
+        double best = score[k];
+        if (k > 0 && k + 1 < places) {
+            const double a = score[k - 1], b = score[k], c = score[k + 1];
+            const double curve = a - 2 * b + c;
+            if (curve < 0) {
+                const double offset = std::clamp(0.5 * (a - c) / curve, -0.5, 0.5);
+                best = b - 0.25 * (a - c) * offset;
+            }
+        }
+        Heard h;
+        h.name = sound.name;
+        h.at = double(begin + k) / kListenRate;
+        h.score = std::min(best, 1.0);
+        h.left = dot(capture.left.data() + begin + k, t.data(), length) / templateEnergy;
+        h.right = dot(capture.right.data() + begin + k, t.data(), length) / templateEnergy;
+        heard.push_back(h);
+    }
+    return heard;
+}
+
+bool CaptureFile::update() {
+    std::ifstream in(m_path, std::ios::binary);
+    if (!in) return false;
+    if (m_dataOffset == 0 && !readHeader(in)) return false;
+    const size_t frameBytes = size_t(m_channels) * m_bits / 8;
+    in.seekg(0, std::ios::end);
+    const size_t size = size_t(in.tellg());
+    const size_t have = m_dataOffset + m_frames * frameBytes;
+    if (size < have + frameBytes) return false;
+    std::vector<uint8_t> bytes((size - have) / frameBytes * frameBytes);
+    in.seekg(std::streamoff(have));
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()))) return false;
+    const std::vector<float> samples = decodeSamples(bytes.data(), bytes.size(), m_formatTag, m_bits);
+    m_raw.insert(m_raw.end(), samples.begin(), samples.end());
+    m_frames += bytes.size() / frameBytes;
+
+    // A listening sample is final once the filter has every input it needs.
+    const int factor = m_rate / kListenRate;
+    const size_t reach = size_t(16 * factor);
+    const size_t ready = m_frames > reach ? (m_frames - reach) / factor : 0;
+    const size_t done = m_stereo.mix.size();
+    if (ready <= done) return false;
+    filterInto(m_raw.data(), m_frames, m_channels, 0, m_rate, done, ready, m_stereo.left);
+    filterInto(m_raw.data(), m_frames, m_channels, m_channels > 1 ? 1 : 0, m_rate, done, ready, m_stereo.right);
+    for (size_t m = done; m < ready; ++m) m_stereo.mix.push_back(0.5f * (m_stereo.left[m] + m_stereo.right[m]));
+    return true;
+}
+
+bool CaptureFile::readHeader(std::istream& in) {
+    std::vector<uint8_t> head(4096);
+    in.read(reinterpret_cast<char*>(head.data()), std::streamsize(head.size()));
+    head.resize(size_t(in.gcount()));
+    in.clear();
+    if (head.size() < 12 || std::memcmp(head.data(), "RIFF", 4) != 0 || std::memcmp(head.data() + 8, "WAVE", 4) != 0)
+        return false;
+    const auto read16 = [&](size_t at) { return int(head[at] | head[at + 1] << 8); };
+    const auto read32 = [&](size_t at) { return uint32_t(read16(at)) | uint32_t(read16(at + 2)) << 16; };
+    size_t at = 12;
+    while (at + 8 <= head.size()) {
+        const uint32_t size = read32(at + 4);
+        if (std::memcmp(head.data() + at, "fmt ", 4) == 0 && at + 24 <= head.size()) {
+            m_formatTag = read16(at + 8);
+            m_channels = read16(at + 10);
+            m_rate = int(read32(at + 12));
+            m_bits = read16(at + 22);
+            // The extensible format names the true format in its sub-format's first two bytes.
+            if (m_formatTag == 0xFFFE && size >= 26 && at + 34 <= head.size()) m_formatTag = read16(at + 32);
+        } else if (std::memcmp(head.data() + at, "data", 4) == 0) {
+            if (m_channels < 1 || m_bits < 8 || m_rate % kListenRate != 0) return false;
+            m_dataOffset = at + 8;
+            return true;
+        }
+        at += 8 + size + (size & 1);
+    }
+    return false;
+}
+
+const Template& Ear::sound(const std::string& name) { return part(name, 0, m_maxSeconds); }
+
+const Template& Ear::part(const std::string& name, double from, double seconds) {
+    const auto key = std::make_tuple(name, int(std::lround(from * 1000)), int(std::lround(seconds * 1000)));
+    const auto found = m_templates.find(key);
+    if (found != m_templates.end()) return found->second;
+    plat::WaveData wave;
+    WaveError why = WaveError::None;
+    if (!readWaveFile(m_folder, name + ".wav", true, wave, &why))
+        throw std::runtime_error("cannot read " + name + ".wav: " + waveErrorText(why));
+    const size_t bytes = std::min<size_t>(wave.length, wave.bytes.size());
+    const std::vector<float> samples =
+        decodeSamples(wave.bytes.data(), bytes, wave.format.formatTag, wave.format.bitsPerSample);
+    const Signal mono = toListenRate(samples, wave.format.channels, -1, int(wave.format.samplesPerSec));
+    return m_templates.emplace(key, makeTemplate(name, mono, from, seconds)).first->second;
+}
+
+}  // namespace e2e

@@ -1,0 +1,159 @@
+// The real game played by ear: keys typed into its window, and what a player hears
+// checked in the sound it wrote, in order.
+#include "e2e/harness.h"
+
+#include <gtest/gtest.h>
+
+namespace e2e {
+namespace {
+
+class PlayedForReal : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string why = Game::missing();
+        if (!why.empty()) GTEST_SKIP() << why;
+    }
+
+    // From the start of the program to the main menu's first item.
+    static bool toMainMenu(Game& game) {
+        return game.start() && game.hear("gameIntro", 90) && game.hear("arrows") && game.hear("startGame");
+    }
+
+    // "startGame", then Easy, then the announcement of level 1.
+    static bool startEasyGame(Game& game) {
+        return toMainMenu(game) && game.press("Return") && game.hear("difficultyArrows") && game.hear("dif1") &&
+               game.press("Return") && game.hear("sayLevel") && game.hear("1");
+    }
+};
+
+TEST_F(PlayedForReal, StartsWithTheIntroductionThenTheMainMenu) {
+    Game game;
+    ASSERT_TRUE(game.start());
+    ASSERT_TRUE(game.hear("gameIntro", 90));
+    const auto instructions = game.hear("arrows");
+    ASSERT_TRUE(instructions);
+    const auto item = game.hear("startGame");
+    ASSERT_TRUE(item);
+    // The instructions play to their end before the first item.
+    EXPECT_GE(item->at - instructions->at, game.ear().sound("arrows").seconds());
+    EXPECT_TRUE(item->centred());
+}
+
+TEST_F(PlayedForReal, TheArrowsWalkTheMainMenuWithoutWrappingAround) {
+    Game game;
+    ASSERT_TRUE(toMainMenu(game));
+    for (const auto& [key, item] : std::vector<std::pair<std::string, std::string>>{
+             {"Down", "options"}, {"Down", "viewLocalTop10"}, {"Up", "options"}, {"End", "quit"}, {"Home", "startGame"}}) {
+        SCOPED_TRACE(key + " to " + item);
+        ASSERT_TRUE(game.press(key));
+        ASSERT_TRUE(game.hear(item));
+    }
+    // Up on the first item says nothing; the next Down speaks the second.
+    const double before = game.now();
+    ASSERT_TRUE(game.press("Up"));
+    game.listen(1.5);
+    ASSERT_TRUE(game.press("Down"));
+    const auto second = game.hear("options");
+    ASSERT_TRUE(second);
+    EXPECT_TRUE(game.heardBetween("startGame", before, second->at).empty());
+}
+
+TEST_F(PlayedForReal, StartingAGameAnnouncesLevelOne) {
+    Game game;
+    ASSERT_TRUE(startEasyGame(game));
+    // The Enter that chose the difficulty is not also the game's coins-and-health key.
+    game.listen(2);
+    EXPECT_TRUE(game.heardBetween("sayCoinsRemaining", 0, game.now()).empty());
+    EXPECT_TRUE(game.heardBetween("sayHealth", 0, game.now()).empty());
+}
+
+TEST_F(PlayedForReal, WalkingIntoTheWallSmashesOnce) {
+    Game game;
+    ASSERT_TRUE(startEasyGame(game));
+    // The player starts in the upper-left corner: left is the wall.
+    const double before = game.now();
+    ASSERT_TRUE(game.press("Left"));
+    const auto crash = game.hear("smash");
+    ASSERT_TRUE(crash);
+    EXPECT_TRUE(crash->centred());
+    game.listen(2);
+    EXPECT_EQ(game.heardBetween("smash", before, game.now()).size(), 1u);
+}
+
+TEST_F(PlayedForReal, PausingSilencesTheGameUntilPIsPressedAgain) {
+    Game game;
+    ASSERT_TRUE(startEasyGame(game));
+    ASSERT_TRUE(game.press("p"));
+    const auto music = game.hear("backgroundPause");
+    ASSERT_TRUE(music);
+    // The walking keys do nothing while the game is paused.
+    ASSERT_TRUE(game.press("Left"));
+    game.listen(1);
+    EXPECT_TRUE(game.heardBetween("smash", music->at, game.now()).empty());
+    ASSERT_TRUE(game.press("p"));
+    const double resumed = game.now();
+    ASSERT_TRUE(game.press("Left"));
+    ASSERT_TRUE(game.hear("smash"));
+    // The pause music stopped with the pause: its later bars never play.
+    game.listen(3);
+    const double stopped = music->at + 4;
+    ASSERT_LT(resumed, stopped) << "the machine was too slow to resume within the music's first bars";
+    EXPECT_TRUE(game.heardBetween(game.ear().part("backgroundPause", 4, 1), music->at, game.now()).empty());
+}
+
+TEST_F(PlayedForReal, EscapeThenEnterEndsTheGameAndWritesItsFiles) {
+    Game game;
+    ASSERT_TRUE(startEasyGame(game));
+    ASSERT_TRUE(game.press("Escape"));
+    ASSERT_TRUE(game.hear("confirmExit"));
+    ASSERT_TRUE(game.press("Return"));
+    for (const char* sound : {"sayGameOver", "sayFinalScore", "0", "sayPoints", "gameOver"}) {
+        ASSERT_TRUE(game.hear(sound, 60)) << sound;
+    }
+    // Back in the main menu.
+    ASSERT_TRUE(game.hear("arrows", 60));
+
+    const auto scores = lines(game.readFile("highscor.dat"));
+    EXPECT_EQ(scores.size(), 60u);
+    const auto stats = lines(game.readFile("stats.txt"));
+    ASSERT_GE(stats.size(), 8u);
+    EXPECT_EQ(stats[0].rfind("***Statistics for Game Started on ", 0), 0u) << stats[0];
+    EXPECT_EQ(stats[2], "Final Score: 0; not high enough to reach local top ten");
+    EXPECT_EQ(stats[3], "Final Level: 1");
+    EXPECT_EQ(stats[4], "Difficulty: Easy");
+    EXPECT_EQ(lines(game.readFile("options.dat")),
+              (std::vector<std::string>{"#FALSE#", "#FALSE#", "#FALSE#", "#FALSE#", "#FALSE#", "0"}));
+}
+
+TEST_F(PlayedForReal, QuitSaysThanksAndEndsTheProgram) {
+    Game game;
+    ASSERT_TRUE(toMainMenu(game));
+    ASSERT_TRUE(game.press("End"));
+    ASSERT_TRUE(game.hear("quit"));
+    ASSERT_TRUE(game.press("Return"));
+    ASSERT_TRUE(game.hear("thanks"));
+    const auto status = game.exited(60);
+    ASSERT_TRUE(status) << "the program did not end";
+    EXPECT_EQ(*status, 0) << game.output();
+}
+
+TEST_F(PlayedForReal, TheSpeakerTestPlaysLeftThenRight) {
+    Game game;
+    ASSERT_TRUE(toMainMenu(game));
+    ASSERT_TRUE(game.press("End Up"));
+    ASSERT_TRUE(game.hear("testSpeakers"));
+    ASSERT_TRUE(game.press("Return"));
+    const auto left = game.hear("leftSpeaker");
+    ASSERT_TRUE(left);
+    EXPECT_TRUE(left->onLeft()) << "left " << left->left << ", right " << left->right;
+    const auto right = game.hear("rightSpeaker");
+    ASSERT_TRUE(right);
+    EXPECT_TRUE(right->onRight()) << "left " << right->left << ", right " << right->right;
+    ASSERT_TRUE(game.hear("askCorrectSpeakers"));
+    ASSERT_TRUE(game.press("y"));
+    ASSERT_TRUE(game.hear("speakerSettingSaved"));
+    EXPECT_EQ(game.readFile("speaker setting.dat"), "y\r\n");
+}
+
+}  // namespace
+}  // namespace e2e
