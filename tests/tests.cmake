@@ -25,4 +25,4 @@ cb_test_folder(scoreboard cbgame cbfake cbreal) # client against the real server
 if(TARGET cbtool)
   cb_test_folder(tool cbtool)                   # the joystick tool, offscreen
 endif()
-cb_test_folder(e2e cbcore)                      # the real programs under Xvfb, by ear
+include(${CMAKE_CURRENT_LIST_DIR}/e2e/e2e.cmake)  # the real programs under Xvfb, by ear
