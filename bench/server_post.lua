@@ -39,3 +39,11 @@ function request()
     .. "&GameDifficulty=8&GameLevel=" .. (counter % 200 + 1)
   return wrk.format("GET", url)
 end
+
+-- With PACE_MS set, each connection waits that long after every reply (a steady load).
+local pace = tonumber(os.getenv("PACE_MS") or "0")
+if pace > 0 then
+  function delay()
+    return pace
+  end
+end

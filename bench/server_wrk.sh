@@ -29,7 +29,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-"$server" --port 0 --db "$work/scores.db" --threads "$connections" >"$work/out" 2>"$work/err" &
+"$server" --port 0 --db "$work/scores.db" >"$work/out" 2>"$work/err" &
 server_pid=$!
 for _ in $(seq 100); do
   grep -q "listening on" "$work/out" 2>/dev/null && break

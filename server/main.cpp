@@ -19,7 +19,7 @@ struct Options {
     std::string host = "127.0.0.1";
     int port = 8733;
     std::string database = "clatterbox-scores.db";
-    int threads = 16;
+    int threads = 32;
     score::ScoreConfig config;
 };
 
@@ -29,7 +29,7 @@ void usage(std::ostream& out) {
            "  --host ADDRESS              address to listen on (default 127.0.0.1)\n"
            "  --port N                    port (default 8733; 0 picks a free one)\n"
            "  --db PATH                   SQLite database file (default clatterbox-scores.db)\n"
-           "  --threads N                 worker threads (default 16)\n"
+           "  --threads N                 worker threads, one per open connection (default 32)\n"
            "  --game-id ID                the game's 7-character identifier (default "
         << defaults.gameID << ")\n"
         << "  --transaction-offset N      (default " << defaults.transOffset << ")\n"
@@ -112,7 +112,9 @@ int main(int argc, char** argv) {
         httplib::Server server;
         const int threads = options.threads;
         server.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
+        // A connection holds its worker while it stays open: idle ones are let go soon.
         server.set_keep_alive_max_count(1000);
+        server.set_keep_alive_timeout(2);
         server.set_tcp_nodelay(true);
         server.set_read_timeout(5, 0);
         server.set_write_timeout(5, 0);

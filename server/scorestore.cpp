@@ -27,15 +27,24 @@ std::string columnText(sqlite3_stmt* statement, int column) {
 
 }  // namespace
 
-ScoreStore::ScoreStore(const std::string& path) {
-    if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+namespace {
+
+sqlite3* openDatabase(const std::string& path) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK) {
-        const std::string why = m_db ? sqlite3_errmsg(m_db) : "out of memory";
-        sqlite3_close(m_db);
-        m_db = nullptr;
+        const std::string why = db ? sqlite3_errmsg(db) : "out of memory";
+        sqlite3_close(db);
         throw std::runtime_error("cannot open " + path + ": " + why);
     }
-    sqlite3_busy_timeout(m_db, 2000);
+    sqlite3_busy_timeout(db, 2000);
+    return db;
+}
+
+}  // namespace
+
+ScoreStore::ScoreStore(const std::string& path) {
+    m_db = openDatabase(path);
     exec("PRAGMA journal_mode=WAL");
     exec("PRAGMA synchronous=NORMAL");
     exec("CREATE TABLE IF NOT EXISTS scores ("
@@ -54,23 +63,27 @@ ScoreStore::ScoreStore(const std::string& path) {
     exec("CREATE INDEX IF NOT EXISTS scores_rank ON scores (game_id, difficulty, score DESC, id)");
     exec("CREATE INDEX IF NOT EXISTS scores_trans ON scores (game_id, trans_id)");
 
-    m_insert = prepare(
+    m_insert = prepare(m_db,
         "INSERT INTO scores (game_id, difficulty, score, level, name, email, country, trans_id)"
         " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
-    m_findForStats = prepare(
+    m_findForStats = prepare(m_db,
         "SELECT id, stat_pieces FROM scores"
         " WHERE game_id = ?1 AND trans_id = ?2 AND score = ?3 AND difficulty = ?4"
         " ORDER BY id DESC LIMIT 1");
-    m_append = prepare("UPDATE scores SET stats = stats || ?1, stat_pieces = stat_pieces + 1 WHERE id = ?2");
-    m_top = prepare(
+    m_append = prepare(m_db, "UPDATE scores SET stats = stats || ?1, stat_pieces = stat_pieces + 1 WHERE id = ?2");
+
+    m_readDb = openDatabase(path);
+    m_top = prepare(m_readDb,
         "SELECT score, name, level, trans_id FROM scores"
         " WHERE game_id = ?1 AND difficulty = ?2 ORDER BY score DESC, id ASC LIMIT ?3");
-    m_stats = prepare("SELECT stats FROM scores WHERE game_id = ?1 AND trans_id = ?2 ORDER BY id DESC LIMIT 1");
+    m_stats = prepare(m_readDb,
+        "SELECT stats FROM scores WHERE game_id = ?1 AND trans_id = ?2 ORDER BY id DESC LIMIT 1");
 }
 
 ScoreStore::~ScoreStore() {
     for (sqlite3_stmt* statement : {m_insert, m_findForStats, m_append, m_top, m_stats})
         sqlite3_finalize(statement);
+    sqlite3_close(m_readDb);
     sqlite3_close(m_db);
 }
 
@@ -83,15 +96,15 @@ void ScoreStore::exec(const char* sql) {
     }
 }
 
-sqlite3_stmt* ScoreStore::prepare(const char* sql) {
+sqlite3_stmt* ScoreStore::prepare(sqlite3* db, const char* sql) {
     sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v3(m_db, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr) != SQLITE_OK)
-        throw std::runtime_error(std::string("database: ") + sqlite3_errmsg(m_db));
+    if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr) != SQLITE_OK)
+        throw std::runtime_error(std::string("database: ") + sqlite3_errmsg(db));
     return statement;
 }
 
 void ScoreStore::addScore(const PostedScore& posted) {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(m_writeMutex);
     Reset reset{m_insert};
     bindText(m_insert, 1, posted.gameID);
     sqlite3_bind_int(m_insert, 2, posted.difficultyCode);
@@ -107,7 +120,7 @@ void ScoreStore::addScore(const PostedScore& posted) {
 
 AppendResult ScoreStore::appendStats(const std::string& gameID, const std::string& transID, int32_t score,
                                      int difficultyCode, const std::string& piece, int maxPieces) {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(m_writeMutex);
     sqlite3_int64 id = 0;
     {
         Reset reset{m_findForStats};
@@ -128,7 +141,7 @@ AppendResult ScoreStore::appendStats(const std::string& gameID, const std::strin
 }
 
 std::vector<score::RemoteEntry> ScoreStore::topList(const std::string& gameID, int difficultyCode, int count) {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(m_readMutex);
     Reset reset{m_top};
     bindText(m_top, 1, gameID);
     sqlite3_bind_int(m_top, 2, difficultyCode);
@@ -143,12 +156,12 @@ std::vector<score::RemoteEntry> ScoreStore::topList(const std::string& gameID, i
         entry.transID = columnText(m_top, 3);
         entries.push_back(std::move(entry));
     }
-    if (step != SQLITE_DONE) throw std::runtime_error(std::string("database: ") + sqlite3_errmsg(m_db));
+    if (step != SQLITE_DONE) throw std::runtime_error(std::string("database: ") + sqlite3_errmsg(m_readDb));
     return entries;
 }
 
 std::optional<std::string> ScoreStore::statsFor(const std::string& gameID, const std::string& transID) {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(m_readMutex);
     Reset reset{m_stats};
     bindText(m_stats, 1, gameID);
     bindText(m_stats, 2, transID);

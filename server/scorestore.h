@@ -43,13 +43,18 @@ public:
 
 private:
     void exec(const char* sql);
-    sqlite3_stmt* prepare(const char* sql);
+    static sqlite3_stmt* prepare(sqlite3* db, const char* sql);
 
-    std::mutex m_mutex;  // one connection, shared by the worker threads
+    // Two connections, each shared by the worker threads under its own lock: writes wait
+    // for each other (and for the log being moved into the file now and then), while
+    // reads go on beside them.
+    std::mutex m_writeMutex;
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_insert = nullptr;
     sqlite3_stmt* m_findForStats = nullptr;
     sqlite3_stmt* m_append = nullptr;
+    std::mutex m_readMutex;
+    sqlite3* m_readDb = nullptr;
     sqlite3_stmt* m_top = nullptr;
     sqlite3_stmt* m_stats = nullptr;
 };
