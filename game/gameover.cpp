@@ -49,6 +49,7 @@ std::vector<int32_t> readSixtyValues(const std::string& path) {
             afterComma = false;
         } else {
             token += c;
+            if (token.size() > 32) return {};   // no number is that long
         }
     }
     if (values.size() < 60 && token.find_first_not_of(" \t") != std::string::npos) {

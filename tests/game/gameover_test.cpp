@@ -126,7 +126,7 @@ TEST_F(GameOverTest, ADamagedOrShortFileGivesAnEmptyTable) {
     std::string tooLarge;
     for (int i = 0; i < 30; ++i) tooLarge += i == 0 ? "99999999999,1\r\n" : "12,3\r\n";
     const std::string cases[] = {"", "\r\n\r\n", fiftyNine, withText, withGap, tooLarge,
-                                 std::string("\0\xff\x01garbage", 10)};
+                                 std::string("\0\xff\x01garbage", 10), std::string(100000, '7')};
     for (const std::string& contents : cases) {
         writeFile(highScores, contents);
         fillNormal();
