@@ -21,6 +21,8 @@ struct SoundOptions {
     int loopbackRate = 44100;   // samples per second of the loopback output
     std::string deviceName;     // an OpenAL output device; empty for the default one
     bool headphones = false;    // start with HRTF rendering
+    // Without an output device, play into this WAV file instead (empty: no fallback).
+    std::string fallbackFile;
 };
 
 // OpenAL Soft's device as the program's sound device.
@@ -31,10 +33,24 @@ public:
     virtual std::vector<float> render(size_t frames) = 0;
     virtual int outputRate() const = 0;        // samples per second of the output
     virtual bool headphoneMode() const = 0;    // HRTF rendering is on
+    // The WAV file the sound goes to when no output device could be opened; empty on a device.
+    virtual std::string outputFile() const = 0;
+    // Checks that the output device is still there (headphones pulled out); when it was
+    // lost, opens it again, or else the fallback file, with every buffer as it was.
+    // False when the sound had to go to the fallback file or nowhere.
+    virtual bool keepConnected() = 0;
+    // Opens the device afresh and makes every buffer again on it: looping buffers play
+    // on from their start, paused ones keep their place, one-shots are over.
+    virtual bool reopen() = 0;
 };
 
-// The sound device; null when it cannot start.
+// The sound device; null when it cannot start (and no fallback file can be written).
 std::unique_ptr<OpenALSound> openOpenALSound(const SoundOptions& options = {});
+
+// Points OpenAL Soft at the settings shipped beside the program (a short output period)
+// unless the user named a configuration file or sets the buffering in their own. Must
+// come before OpenAL starts: openOpenALSound does it, a program with threads earlier.
+void useShippedSoundSettings();
 
 // Plays a wave file through SDL's audio output and returns when it has finished.
 // Returns at once when the file cannot be read or no audio output exists.

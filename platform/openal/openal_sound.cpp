@@ -6,6 +6,8 @@
 // channel whatever panning law the OpenAL build uses between the speakers.
 #include "platform/real.h"
 
+#include "platform/openal/loopback_writer.h"
+
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <AL/alext.h>
@@ -13,8 +15,14 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <mutex>
+#include <optional>
 #include <utility>
+#include <vector>
 
 namespace plat {
 namespace {
@@ -29,16 +37,17 @@ float gainFromHundredthsDb(int32_t hundredthsDb) {
     return static_cast<float>(std::pow(10.0, hundredthsDb / 2000.0));
 }
 
-// The device and its context; every buffer holds it so that it is closed last.
+struct AlSamples;
+class OpenALBuffer;
+
+// The device and its context; every buffer holds it so that it is closed last. It also
+// knows every live recording and buffer, so that all of them can be made again on a
+// new device when the old one is lost.
 class AlContext {
 public:
     AlContext(ALCdevice* device, ALCcontext* context, bool loopback)
         : m_device(device), m_context(context), m_loopback(loopback) {}
-    ~AlContext() {
-        if (alcGetCurrentContext() == m_context) alcMakeContextCurrent(nullptr);
-        alcDestroyContext(m_context);
-        alcCloseDevice(m_device);
-    }
+    ~AlContext() { close(); }
     AlContext(const AlContext&) = delete;
     AlContext& operator=(const AlContext&) = delete;
 
@@ -49,15 +58,53 @@ public:
     ALCdevice* device() const { return m_device; }
     bool loopback() const { return m_loopback; }
 
+    void enrol(AlSamples* samples) { m_samples.push_back(samples); }
+    void leave(AlSamples* samples) { std::erase(m_samples, samples); }
+    void enrol(OpenALBuffer* buffer) { m_buffers.push_back(buffer); }
+    void leave(OpenALBuffer* buffer) { std::erase(m_buffers, buffer); }
+
+    void setListener(const std::array<float, 3>& place) {
+        m_listener = place;
+        makeCurrent();
+        alListener3f(AL_POSITION, place[0], place[1], place[2]);
+    }
+
+    // Moves everything onto a new device and context.
+    void replace(ALCdevice* device, ALCcontext* context, bool loopback);
+
 private:
+    void close() {
+        if (alcGetCurrentContext() == m_context) alcMakeContextCurrent(nullptr);
+        alcDestroyContext(m_context);
+        alcCloseDevice(m_device);
+    }
+
     ALCdevice* m_device;
     ALCcontext* m_context;
     bool m_loopback;
+    std::vector<AlSamples*> m_samples;
+    std::vector<OpenALBuffer*> m_buffers;
+    std::array<float, 3> m_listener{};
 };
+
+// A mono AL buffer; 0 on failure.
+ALuint uploadMono(const void* data, size_t bytes, uint16_t bits, uint32_t rate) {
+    ALuint buffer = 0;
+    alGetError();
+    alGenBuffers(1, &buffer);
+    if (alGetError() != AL_NO_ERROR) return 0;
+    alBufferData(buffer, bits == 8 ? AL_FORMAT_MONO8 : AL_FORMAT_MONO16, data,
+                 static_cast<ALsizei>(bytes), static_cast<ALsizei>(rate));
+    if (alGetError() != AL_NO_ERROR) {
+        alDeleteBuffers(1, &buffer);
+        return 0;
+    }
+    return buffer;
+}
 
 // The samples of one recording in AL buffers, shared by a buffer and its duplicates.
 // Mono data is one AL buffer used for both sides; stereo data of a plain buffer is
-// split into one AL buffer per channel.
+// split into one AL buffer per channel. The data stays here too, for a new device.
 struct AlSamples {
     std::shared_ptr<AlContext> context;
     ALuint left = 0;
@@ -65,25 +112,73 @@ struct AlSamples {
     uint32_t rate = 0;          // the recording's own samples per second
     uint16_t blockAlign = 0;    // bytes per frame of the recording as given
     uint32_t frames = 0;
+    uint16_t bits = 16;
+    std::vector<uint8_t> leftData, rightData;   // rightData empty: one buffer for both
 
+    explicit AlSamples(std::shared_ptr<AlContext> owner) : context(std::move(owner)) { context->enrol(this); }
     ~AlSamples() {
+        context->leave(this);
         context->makeCurrent();
+        release();
+    }
+    AlSamples(const AlSamples&) = delete;
+    AlSamples& operator=(const AlSamples&) = delete;
+
+    // Puts the data into AL buffers of the current context; false when the device refuses it.
+    bool upload() {
+        left = right = uploadMono(leftData.data(), leftData.size(), bits, rate);
+        if (left == 0) return false;
+        if (!rightData.empty()) {
+            right = uploadMono(rightData.data(), rightData.size(), bits, rate);
+            if (right == 0) return false;
+        }
+        return true;
+    }
+
+    void release() {
         if (right != left) alDeleteBuffers(1, &right);
         alDeleteBuffers(1, &left);
+        left = right = 0;
     }
 };
 
 class OpenALBuffer final : public SoundBuffer {
 public:
-    OpenALBuffer(std::shared_ptr<const AlSamples> samples, BufferKind kind, std::string name)
+    OpenALBuffer(std::shared_ptr<AlSamples> samples, BufferKind kind, std::string name)
         : m_samples(std::move(samples)), m_kind(kind), m_name(std::move(name)),
-          m_frequency(m_samples->rate) {}
+          m_frequency(m_samples->rate) {
+        m_samples->context->enrol(this);
+    }
 
     ~OpenALBuffer() override {
+        m_samples->context->leave(this);
         if (m_sourceCount == 0) return;
         m_samples->context->makeCurrent();
         alSourceStopv(m_sourceCount, m_sources.data());
         alDeleteSources(m_sourceCount, m_sources.data());
+    }
+
+    // Before the device goes: remembers where the buffer stands and lets its sources go.
+    void forgetSources() {
+        if (m_sourceCount == 0) return;
+        ALint offset = 0;
+        alGetSourcei(m_sources[0], AL_SAMPLE_OFFSET, &offset);
+        m_savedOffset = offset;
+        alSourceStopv(m_sourceCount, m_sources.data());
+        alDeleteSources(m_sourceCount, m_sources.data());
+        m_sourceCount = 0;
+    }
+
+    // On the new device: the same sources and settings; a looping buffer plays on from
+    // its start, a paused one keeps its place.
+    void restore() {
+        if (!createSources()) return;
+        if (m_looping && m_started) {
+            play(true);
+        } else if (m_savedOffset > 0 && uint32_t(m_savedOffset) < m_samples->frames) {
+            for (ALsizei i = 0; i < m_sourceCount; ++i) alSourcei(m_sources[i], AL_SAMPLE_OFFSET, m_savedOffset);
+        }
+        m_savedOffset = 0;
     }
 
     // Makes the sources; false when the device has none left.
@@ -126,6 +221,8 @@ public:
     }
 
     void play(bool looping) override {
+        m_looping = looping;
+        m_started = true;
         m_samples->context->makeCurrent();
         for (ALsizei i = 0; i < m_sourceCount; ++i)
             alSourcei(m_sources[i], AL_LOOPING, looping ? AL_TRUE : AL_FALSE);
@@ -134,6 +231,7 @@ public:
     }
 
     void stop() override {
+        m_started = false;
         m_samples->context->makeCurrent();
         alSourcePausev(m_sourceCount, m_sources.data());
     }
@@ -215,7 +313,7 @@ private:
         alSourcef(m_sources[0], AL_REFERENCE_DISTANCE, m_minDistance);
     }
 
-    std::shared_ptr<const AlSamples> m_samples;
+    std::shared_ptr<AlSamples> m_samples;
     BufferKind m_kind;
     std::string m_name;
     std::array<ALuint, 2> m_sources{};
@@ -225,7 +323,25 @@ private:
     uint32_t m_frequency;
     std::array<float, 3> m_position{};
     float m_minDistance = 1.0f;
+    bool m_looping = false;     // as last played
+    bool m_started = false;     // played and not stopped since
+    ALint m_savedOffset = 0;    // where it stood when the device went
 };
+
+void AlContext::replace(ALCdevice* device, ALCcontext* context, bool loopback) {
+    makeCurrent();
+    for (OpenALBuffer* buffer : m_buffers) buffer->forgetSources();
+    for (AlSamples* samples : m_samples) samples->release();
+    close();
+    m_device = device;
+    m_context = context;
+    m_loopback = loopback;
+    makeCurrent();
+    alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
+    setListener(m_listener);
+    for (AlSamples* samples : m_samples) samples->upload();
+    for (OpenALBuffer* buffer : m_buffers) buffer->restore();
+}
 
 // One channel of interleaved PCM frames, or both averaged into one.
 std::vector<uint8_t> extractChannel(const uint8_t* data, uint32_t frames, uint16_t bits,
@@ -248,25 +364,24 @@ std::vector<uint8_t> extractChannel(const uint8_t* data, uint32_t frames, uint16
     return out;
 }
 
-// A mono AL buffer; 0 on failure.
-ALuint uploadMono(const void* data, size_t bytes, uint16_t bits, uint32_t rate) {
-    ALuint buffer = 0;
-    alGetError();
-    alGenBuffers(1, &buffer);
-    if (alGetError() != AL_NO_ERROR) return 0;
-    alBufferData(buffer, bits == 8 ? AL_FORMAT_MONO8 : AL_FORMAT_MONO16, data,
-                 static_cast<ALsizei>(bytes), static_cast<ALsizei>(rate));
-    if (alGetError() != AL_NO_ERROR) {
-        alDeleteBuffers(1, &buffer);
-        return 0;
-    }
-    return buffer;
-}
+// An output as opened: its device and context, and the rate it mixes at.
+struct Output {
+    ALCdevice* device = nullptr;
+    ALCcontext* context = nullptr;
+    bool loopback = false;
+    int rate = 44100;
+};
+
+std::vector<ALCint> contextAttributes(const SoundOptions& options, bool loopback, int rate, ALCdevice* device);
+std::optional<Output> openOutput(const SoundOptions& options, bool loopback);
 
 class OpenALDevice final : public OpenALSound {
 public:
     OpenALDevice(std::shared_ptr<AlContext> context, SoundOptions options, int rate)
-        : m_context(std::move(context)), m_options(std::move(options)), m_rate(rate) {}
+        : m_context(std::move(context)), m_options(std::move(options)), m_rate(rate),
+          m_wantsDevice(!m_options.loopback) {}
+
+    ~OpenALDevice() override { m_writer.reset(); }
 
     // Picks up the HRTF state the device actually started with.
     void readHeadphoneState() {
@@ -274,6 +389,18 @@ public:
         if (alcIsExtensionPresent(m_context->device(), "ALC_SOFT_HRTF"))
             alcGetIntegerv(m_context->device(), ALC_HRTF_SOFT, 1, &hrtf);
         m_headphones = hrtf == ALC_TRUE;
+    }
+
+    // Plays the loopback device into the fallback file; false when the file cannot be made.
+    bool startWriter() {
+        static const auto renderSamples =
+            reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
+        if (!renderSamples) return false;
+        std::shared_ptr<AlContext> context = m_context;
+        m_writer = LoopbackWriter::start(m_options.fallbackFile, m_rate, [context](float* stereo, size_t frames) {
+            renderSamples(context->device(), stereo, static_cast<ALCsizei>(frames));
+        });
+        return m_writer != nullptr;
     }
 
     SoundRef createBuffer(const WaveData& wave, BufferKind kind, std::string_view name) override {
@@ -287,29 +414,22 @@ public:
         if (frames == 0) return nullptr;
 
         m_context->makeCurrent();
-        auto samples = std::make_shared<AlSamples>();
-        samples->context = m_context;
+        auto samples = std::make_shared<AlSamples>(m_context);
         samples->rate = format.samplesPerSec;
         samples->blockAlign = blockAlign;
         samples->frames = frames;
-        const uint16_t bits = format.bitsPerSample;
-        const size_t monoBytes = size_t(frames) * (bits / 8);
+        samples->bits = format.bitsPerSample;
+        const size_t monoBytes = size_t(frames) * (samples->bits / 8);
         if (format.channels == 1) {
-            samples->left = samples->right = uploadMono(wave.bytes.data(), monoBytes, bits, format.samplesPerSec);
-            if (samples->left == 0) return nullptr;
+            samples->leftData.assign(wave.bytes.begin(), wave.bytes.begin() + monoBytes);
         } else if (kind == BufferKind::Positional) {
             // A point in the field has one voice: stereo data is mixed down to mono.
-            const auto mono = extractChannel(wave.bytes.data(), frames, bits, -1);
-            samples->left = samples->right = uploadMono(mono.data(), mono.size(), bits, format.samplesPerSec);
-            if (samples->left == 0) return nullptr;
+            samples->leftData = extractChannel(wave.bytes.data(), frames, samples->bits, -1);
         } else {
-            const auto left = extractChannel(wave.bytes.data(), frames, bits, 0);
-            const auto right = extractChannel(wave.bytes.data(), frames, bits, 1);
-            samples->left = uploadMono(left.data(), left.size(), bits, format.samplesPerSec);
-            if (samples->left == 0) return nullptr;
-            samples->right = uploadMono(right.data(), right.size(), bits, format.samplesPerSec);
-            if (samples->right == 0) return nullptr;
+            samples->leftData = extractChannel(wave.bytes.data(), frames, samples->bits, 0);
+            samples->rightData = extractChannel(wave.bytes.data(), frames, samples->bits, 1);
         }
+        if (!samples->upload()) return nullptr;
         auto buffer = std::make_shared<OpenALBuffer>(std::move(samples), kind, std::string(name));
         if (!buffer->createSources()) return nullptr;
         return buffer;
@@ -321,10 +441,7 @@ public:
         return buffer->duplicate();
     }
 
-    void setListenerPosition(float x, float y, float z) override {
-        m_context->makeCurrent();
-        alListener3f(AL_POSITION, x, y, -z);
-    }
+    void setListenerPosition(float x, float y, float z) override { m_context->setListener({x, y, -z}); }
 
     bool setHeadphoneMode(bool on) override {
         ALCdevice* device = m_context->device();
@@ -332,14 +449,19 @@ public:
         auto reset = reinterpret_cast<LPALCRESETDEVICESOFT>(alcGetProcAddress(device, "alcResetDeviceSOFT"));
         if (!reset) return !on;
         m_options.headphones = on;
-        const auto attributes = contextAttributes(m_options, m_rate, device);
-        reset(device, attributes.data());
+        const auto attributes = contextAttributes(m_options, m_context->loopback(), m_rate, device);
+        {
+            // The file's writer does not mix while the device changes its rendering.
+            std::unique_lock<std::mutex> hold;
+            if (m_writer) hold = std::unique_lock<std::mutex>(m_writer->renderLock());
+            reset(device, attributes.data());
+        }
         readHeadphoneState();
         return m_headphones == on;
     }
 
     std::vector<float> render(size_t frames) override {
-        if (!m_context->loopback()) return {};
+        if (!m_context->loopback() || m_writer) return {};
         static const auto renderSamples =
             reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
         std::vector<float> out(frames * 2);
@@ -349,26 +471,66 @@ public:
 
     int outputRate() const override { return m_rate; }
     bool headphoneMode() const override { return m_headphones; }
+    std::string outputFile() const override { return m_writer ? m_writer->path() : std::string(); }
 
-    // The attributes of the context, also used to reset the device.
-    static std::vector<ALCint> contextAttributes(const SoundOptions& options, int rate, ALCdevice* device) {
-        std::vector<ALCint> attributes{ALC_MONO_SOURCES, kMonoSources, ALC_STEREO_SOURCES, 1};
-        if (options.loopback) {
-            attributes.insert(attributes.end(), {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT,
-                                                 ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT, ALC_FREQUENCY, rate});
+    bool keepConnected() override {
+        if (m_writer) return false;
+        if (m_context->loopback()) return true;
+        ALCdevice* device = m_context->device();
+        ALCint connected = ALC_TRUE;
+        if (alcIsExtensionPresent(device, "ALC_EXT_disconnect")) alcGetIntegerv(device, ALC_CONNECTED, 1, &connected);
+        if (connected == ALC_TRUE) return true;
+        // Lost: open it again, or the fallback file; while neither opens, it is tried again later.
+        const bool back = reopen();
+        if (m_writer) {
+            std::fprintf(stderr, "clatterbox: the sound device was lost; the sound is written to %s\n",
+                         m_writer->path().c_str());
+        } else if (back) {
+            std::fprintf(stderr, "clatterbox: the sound device was lost and is open again\n");
+        } else if (!m_lostReported) {
+            std::fprintf(stderr, "clatterbox: the sound device was lost\n");
         }
-        if (alcIsExtensionPresent(device, "ALC_SOFT_HRTF"))
-            attributes.insert(attributes.end(), {ALC_HRTF_SOFT, options.headphones ? ALC_TRUE : ALC_FALSE});
-        attributes.push_back(0);
-        return attributes;
+        m_lostReported = !back;
+        return back && !m_writer;
+    }
+
+    bool reopen() override {
+        m_writer.reset();
+        std::optional<Output> output = openOutput(m_options, !m_wantsDevice);
+        bool toFile = false;
+        if (!output && m_wantsDevice && !m_options.fallbackFile.empty()) {
+            output = openOutput(m_options, true);
+            toFile = output.has_value();
+        }
+        if (!output) return false;
+        m_context->replace(output->device, output->context, output->loopback);
+        m_rate = output->rate;
+        readHeadphoneState();
+        return !toFile || startWriter();
     }
 
 private:
     std::shared_ptr<AlContext> m_context;
     SoundOptions m_options;
     int m_rate;
+    bool m_wantsDevice;                       // a playing device, not a loopback one, was asked for
     bool m_headphones = false;
+    bool m_lostReported = false;
+    std::unique_ptr<LoopbackWriter> m_writer;  // the fallback file, when it is in use
 };
+
+// The attributes of a context, also used to reset the device.
+std::vector<ALCint> contextAttributes(const SoundOptions& options, bool loopback, int rate, ALCdevice* device) {
+    std::vector<ALCint> attributes{ALC_MONO_SOURCES, kMonoSources, ALC_STEREO_SOURCES, 1};
+    if (loopback) {
+        attributes.insert(attributes.end(), {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT,
+                                             ALC_FLOAT_SOFT, ALC_FREQUENCY, rate});
+    }
+    if (alcIsExtensionPresent(device, "ALC_SOFT_HRTF"))
+        attributes.insert(attributes.end(), {ALC_HRTF_SOFT, options.headphones ? ALC_TRUE : ALC_FALSE});
+    attributes.push_back(0);
+    return attributes;
+}
 
 ALCdevice* openLoopbackDevice(int rate) {
     if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback")) return nullptr;
@@ -385,33 +547,96 @@ ALCdevice* openLoopbackDevice(int rate) {
     return device;
 }
 
+std::optional<Output> openOutput(const SoundOptions& options, bool loopback) {
+    Output output;
+    output.loopback = loopback;
+    output.rate = options.loopbackRate > 0 ? options.loopbackRate : 44100;
+    output.device = loopback ? openLoopbackDevice(output.rate)
+                             : alcOpenDevice(options.deviceName.empty() ? nullptr : options.deviceName.c_str());
+    if (!output.device) return std::nullopt;
+    const auto attributes = contextAttributes(options, loopback, output.rate, output.device);
+    output.context = alcCreateContext(output.device, attributes.data());
+    if (!output.context) {
+        alcCloseDevice(output.device);
+        return std::nullopt;
+    }
+    if (!loopback) {
+        ALCint frequency = 0;
+        alcGetIntegerv(output.device, ALC_FREQUENCY, 1, &frequency);
+        if (frequency > 0) output.rate = frequency;
+    }
+    return output;
+}
+
+// Whether an OpenAL Soft configuration file sets the output buffering itself.
+bool setsBuffering(const std::string& path) {
+    std::ifstream file(path);
+    std::string line;
+    while (std::getline(file, line)) {
+        const size_t start = line.find_first_not_of(" \t");
+        if (start == std::string::npos) continue;
+        for (const char* key : {"period_size", "periods"}) {
+            const size_t length = std::strlen(key);
+            if (line.compare(start, length, key) != 0) continue;
+            const size_t next = line.find_first_not_of(" \t", start + length);
+            if (next != std::string::npos && line[next] == '=') return true;
+        }
+    }
+    return false;
+}
+
+// Where OpenAL Soft looks for the system's and the user's configuration.
+std::vector<std::string> configurationFiles() {
+    const auto environment = [](const char* name) -> std::string {
+        const char* value = std::getenv(name);
+        return value ? value : "";
+    };
+    std::vector<std::string> files{"/etc/openal/alsoft.conf"};
+    std::string systemFolders = environment("XDG_CONFIG_DIRS");
+    if (systemFolders.empty()) systemFolders = "/etc/xdg";
+    for (size_t at = 0; at <= systemFolders.size();) {
+        const size_t end = std::min(systemFolders.find(':', at), systemFolders.size());
+        if (end > at) files.push_back(joinPath(systemFolders.substr(at, end - at), "alsoft.conf"));
+        at = end + 1;
+    }
+    const std::string home = environment("HOME");
+    if (!home.empty()) files.push_back(joinPath(home, ".alsoftrc"));
+    std::string userFolder = environment("XDG_CONFIG_HOME");
+    if (userFolder.empty() && !home.empty()) userFolder = joinPath(home, ".config");
+    if (!userFolder.empty()) files.push_back(joinPath(userFolder, "alsoft.conf"));
+    return files;
+}
+
 }  // namespace
 
-std::unique_ptr<OpenALSound> openOpenALSound(const SoundOptions& options) {
-    const int requestedRate = options.loopbackRate > 0 ? options.loopbackRate : 44100;
-    ALCdevice* device = options.loopback
-        ? openLoopbackDevice(requestedRate)
-        : alcOpenDevice(options.deviceName.empty() ? nullptr : options.deviceName.c_str());
-    if (!device) return nullptr;
+void useShippedSoundSettings() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    if (const char* own = std::getenv("ALSOFT_CONF"); own && *own) return;
+    const std::string shipped = joinPath(executableFolder(), "clatterbox-alsoft.conf");
+    if (!std::ifstream(shipped)) return;
+    for (const std::string& file : configurationFiles())
+        if (setsBuffering(file)) return;
+    ::setenv("ALSOFT_CONF", shipped.c_str(), 1);
+}
 
-    const auto attributes = OpenALDevice::contextAttributes(options, requestedRate, device);
-    ALCcontext* context = alcCreateContext(device, attributes.data());
-    if (!context) {
-        alcCloseDevice(device);
-        return nullptr;
+std::unique_ptr<OpenALSound> openOpenALSound(const SoundOptions& options) {
+    useShippedSoundSettings();
+    std::optional<Output> output = openOutput(options, options.loopback);
+    bool toFile = false;
+    if (!output && !options.loopback && !options.fallbackFile.empty()) {
+        output = openOutput(options, true);
+        toFile = output.has_value();
     }
-    auto shared = std::make_shared<AlContext>(device, context, options.loopback);
+    if (!output) return nullptr;
+
+    auto shared = std::make_shared<AlContext>(output->device, output->context, output->loopback);
     shared->makeCurrent();
     alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
-
-    int rate = requestedRate;
-    if (!options.loopback) {
-        ALCint frequency = 0;
-        alcGetIntegerv(device, ALC_FREQUENCY, 1, &frequency);
-        if (frequency > 0) rate = frequency;
-    }
-    auto sound = std::make_unique<OpenALDevice>(std::move(shared), options, rate);
+    auto sound = std::make_unique<OpenALDevice>(std::move(shared), options, output->rate);
     sound->readHeadphoneState();
+    if (toFile && !sound->startWriter()) return nullptr;
     return sound;
 }
 
