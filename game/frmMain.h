@@ -357,6 +357,7 @@ public:
     void addLearnSound(const std::string& description, const std::string& sample);
     bool toggleOption(int16_t option);   // 1 music, 2 all coins, 3 auto post, 4 auto stats
     void sayOnOff(bool value);
+    bool toggleHeadphones();             // the options menu's headphones item; the new state
 
     // =====================================================================
     // --- game/settings.cpp: the options and speaker setting files ---
@@ -365,10 +366,13 @@ public:
     bool blnAutoPost = false, blnAutoStats = false;
     int32_t lngSavedVolume = 0;          // the music volume of the options file
     bool blnSwapSpeakers = false;        // left and right reversed
+    bool blnHeadphones = false;          // headphone (HRTF) rendering, kept in the per-user settings store
     void readOptions();
     void writeOptions();
     void readSpeakerSetting();
     void writeSpeakerSetting(bool correct);  // "y" when the speakers are the right way round
+    void readHeadphoneSetting();         // start-up: the stored choice, when the sound system allows it
+    void writeHeadphoneSetting();
     // The sequential text form shared by the settings and top-ten files: values split at
     // commas and line ends; "#TRUE#"/"#FALSE#" and decimal numbers (false when malformed).
     static std::vector<std::string> splitSequentialValues(std::string_view text);

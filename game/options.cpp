@@ -10,7 +10,8 @@ namespace {
 const std::array<const char*, 4> kDifficultyItems = {"dif1", "dif2", "dif3", "returnToMenu"};
 
 // sound names
-const std::array<const char*, 4> kOptionItems = {"backgroundMusic", "allCoins", "autoPost", "autoStats"};
+const std::array<const char*, 5> kOptionItems = {"backgroundMusic", "allCoins", "autoPost", "autoStats",
+                                                 "headphones"};
 
 // What each sound of the game means: the description spoken, then the sound itself.
 // sound names
@@ -51,22 +52,25 @@ void frmMain::optionsMenu() {
     strMode = "menu";
     // The first pass moves from nothing to the first option, which speaks it.
     blnMenuDown = true;
-    const bool* const values[] = {&blnBackgroundMusic, &blnAllCoins, &blnAutoPost, &blnAutoStats};
+    // Item 5, headphone sound, follows the four options of the options file.
+    const bool* const values[] = {&blnBackgroundMusic, &blnAllCoins, &blnAutoPost, &blnAutoStats, &blnHeadphones};
+    constexpr int16_t kReturn = 6;
     runMenu(
-        0, 5,
+        0, kReturn,
         [&](int16_t item) {
-            if (item == 5) {
+            if (item == kReturn) {
                 playSound("returnToMenu");
                 return;
             }
             playBreakable(kOptionItems[item - 1], 0);
             strMode = "menu";
             // A key pressed during the name skips its state.
-            if (!takeKeyAhead(item, 5, true)) sayOnOff(*values[item - 1]);
+            if (!takeKeyAhead(item, kReturn, true)) sayOnOff(*values[item - 1]);
         },
         [this](int16_t item) {
-            if (item == 5) return true;
-            toggleOption(item);
+            if (item == kReturn) return true;
+            if (item == 5) toggleHeadphones();
+            else toggleOption(item);
             return false;
         });
     objSayBuffer->stop();
@@ -134,6 +138,22 @@ bool frmMain::toggleOption(int16_t option) {
     sayOnOff(value);
     if (option == 1) setMusic(value);
     return value;
+}
+
+// Headphone rendering on or off at once, and kept; when the sound system refuses it,
+// "headphonesNotAvailable" is spoken and it stays off.
+bool frmMain::toggleHeadphones() {
+    const bool wanted = !blnHeadphones;
+    if (objDS && objDS->setHeadphoneMode(wanted)) {
+        blnHeadphones = wanted;
+        writeHeadphoneSetting();
+        sayOnOff(wanted);
+    } else {
+        blnHeadphones = false;
+        if (objDS) objDS->setHeadphoneMode(false);
+        playSound("headphonesNotAvailable");
+    }
+    return blnHeadphones;
 }
 
 void frmMain::sayOnOff(bool value) {

@@ -10,6 +10,11 @@ namespace {
 
 const char* const kOptionsFile = "options.dat";
 const char* const kSpeakerFile = "speaker setting.dat";
+// The headphone choice lives in the per-user settings store, so that the options file
+// keeps its six lines.
+const char* const kSettingsApp = "clatterbox";
+const char* const kSoundSection = "sound";
+const char* const kHeadphonesKey = "headphones";
 
 std::string booleanText(bool value) { return value ? "#TRUE#" : "#FALSE#"; }
 
@@ -104,4 +109,15 @@ void frmMain::readSpeakerSetting() {
 
 void frmMain::writeSpeakerSetting(bool correct) {
     plat::writeFileAtomic(plat::joinPath(platform.programFolder(), kSpeakerFile), correct ? "y\r\n" : "n\r\n");
+}
+
+// A stored choice the sound system refuses now (no headphone rendering here) leaves it off
+// for this run and stays stored for the next.
+void frmMain::readHeadphoneSetting() {
+    blnHeadphones = platform.getSetting(kSettingsApp, kSoundSection, kHeadphonesKey, "0") == "1";
+    if (blnHeadphones && !(objDS && objDS->setHeadphoneMode(true))) blnHeadphones = false;
+}
+
+void frmMain::writeHeadphoneSetting() {
+    platform.saveSetting(kSettingsApp, kSoundSection, kHeadphonesKey, blnHeadphones ? "1" : "0");
 }

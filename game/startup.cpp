@@ -9,6 +9,7 @@ void frmMain::formLoad() {
     // The sound device and the keyboard; without them the game cannot be played.
     objDS = platform.sound();
     if (!objDS) fatalStart();
+    readHeadphoneSetting();
     setUpKeyboard();
 
     resetCheats();
