@@ -184,16 +184,26 @@ std::string Game::missing() {
     return "";
 }
 
+// Where the sound goes: OpenAL Soft's wave writer into a named pipe, which its resets
+// cannot send back to the start as they would a file; or, without a sound card, the
+// program's own fallback file in its data folder.
+static std::string capturePlace(const std::string& root, const Setup& setup) {
+    fs::create_directories(root + "/data/clatterbox");
+    if (setup.noSoundCard) return root + "/data/clatterbox/clatterbox-sound.wav";
+    const std::string pipe = root + "/capture.wav";
+    if (!CaptureFile::makePipe(pipe)) throw std::runtime_error("cannot make the pipe " + pipe);
+    return pipe;
+}
+
 Game::Game(const Setup& setup)
     : m_root(makeTempFolder()),
       m_home(m_root + "/home"),
-      m_capturePath(m_root + "/capture.wav"),
+      m_capturePath(capturePlace(m_root, setup)),
       m_setup(setup),
       m_capture(m_capturePath),
       m_ear(binFolder()) {
     fs::create_directories(m_home);
     fs::create_directories(m_root + "/config");
-    fs::create_directories(m_root + "/data");
     // The recordings are the program's own; the files it writes stay in this folder.
     for (const auto& entry : fs::directory_iterator(binFolder())) {
         if (entry.path().extension() == ".wav") fs::create_symlink(entry.path(), fs::path(m_home) / entry.path().filename());
@@ -203,9 +213,15 @@ Game::Game(const Setup& setup)
         writeText(m_home + "/options.dat",
                   std::string(setup.music ? "#TRUE#" : "#FALSE#") + "\r\n#FALSE#\r\n#FALSE#\r\n#FALSE#\r\n#FALSE#\r\n0\r\n");
     }
-    writeText(m_root + "/alsoft.conf",
-              "[general]\ndrivers = wave\nchannels = stereo\nsample-type = int16\nfrequency = 44100\n" +
-                  setup.alsoftConf + "\n[wave]\nfile = " + m_capturePath + "\n");
+    if (setup.noSoundCard) {
+        // A driver whose device is not there, on any machine.
+        writeText(m_root + "/alsoft.conf", "[general]\ndrivers = oss\n" + setup.alsoftConf +
+                                               "\n[oss]\ndevice = " + m_root + "/no-such-device\n");
+    } else {
+        writeText(m_root + "/alsoft.conf",
+                  "[general]\ndrivers = wave\nchannels = stereo\nsample-type = int16\nfrequency = 44100\n" +
+                      setup.alsoftConf + "\n[wave]\nfile = " + m_capturePath + "\n");
+    }
     m_environment = {
         {"CLATTERBOX_HOME", m_home},
         {"XDG_CONFIG_HOME", m_root + "/config"},
@@ -221,7 +237,9 @@ Game::~Game() {
     if (m_game) m_game->end();
     // A failed scenario keeps its folder (capture, files, output) to be listened to.
     if (::testing::Test::HasFailure()) {
-        std::fprintf(stderr, "[e2e] kept %s for inspection\n", m_root.c_str());
+        refresh();
+        m_capture.save(m_root + "/heard.wav");
+        std::fprintf(stderr, "[e2e] kept %s for inspection (heard.wav is what was heard)\n", m_root.c_str());
     } else {
         std::error_code ignored;
         fs::remove_all(m_root, ignored);
@@ -243,6 +261,14 @@ bool Game::start(double seconds) {
     m_window = window->substr(0, window->find('\n'));
     runCommand({"xdotool", "windowfocus", m_window}, {{"DISPLAY", m_x.display()}}, 20);
     return true;
+}
+
+std::optional<int> Game::runWithoutDisplay(double seconds) {
+    Environment environment = m_environment;
+    environment["DISPLAY"] = "";
+    environment["WAYLAND_DISPLAY"] = "";
+    m_game.emplace(std::vector<std::string>{binFolder() + "/clatterbox"}, environment, m_root + "/output.txt");
+    return m_game->waitExit(seconds);
 }
 
 bool Game::press(const std::string& keys) {
@@ -312,6 +338,20 @@ std::string Game::readFile(const std::string& path) const {
 }
 
 std::string Game::output() const { return readFile(m_root + "/output.txt"); }
+
+void RealGameTest::SetUp() {
+    const std::string why = Game::missing();
+    if (!why.empty()) GTEST_SKIP() << why;
+}
+
+bool RealGameTest::toMainMenu(Game& game) {
+    return game.start() && game.hear("gameIntro", 90) && game.hear("arrows") && game.hear("startGame");
+}
+
+bool RealGameTest::startEasyGame(Game& game) {
+    return toMainMenu(game) && game.press("Return") && game.hear("difficultyArrows") && game.hear("dif1") &&
+           game.press("Return") && game.hear("sayLevel") && game.hear("1");
+}
 
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> result;

@@ -3,8 +3,10 @@
 // ear on the file that waits for what a player would hear.
 #pragma once
 
+#include "e2e/capture.h"
 #include "e2e/listen.h"
 
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 #include <map>
@@ -63,6 +65,9 @@ struct Setup {
     bool writeOptions = true;      // false: no "options.dat", the game takes its defaults
     bool profile = true;           // write "config.dat"
     std::string alsoftConf;        // extra lines for OpenAL Soft's configuration
+    // OpenAL Soft finds no output device: the program plays into its fallback file,
+    // which is then what is listened to.
+    bool noSoundCard = false;
 };
 
 class Game {
@@ -77,6 +82,9 @@ public:
 
     // Starts the program and waits for its window; false (with a failure) when it never opened.
     bool start(double seconds = 90);
+
+    // Runs the program with no display at all; its exit status, or nothing when it did not end.
+    std::optional<int> runWithoutDisplay(double seconds);
 
     // Types keys as xdotool names them ("Down", "Return", "Escape", "p").
     bool press(const std::string& keys);
@@ -106,6 +114,7 @@ public:
     std::string readFile(const std::string& path) const;   // "" when missing
     std::string output() const;                            // what the program printed
     std::string folder() const { return m_root; }
+    std::string capturePath() const { return m_capturePath; }
     Ear& ear() { return m_ear; }
 
     static constexpr double kThreshold = 0.7;   // a correlation this high is the recording
@@ -122,6 +131,16 @@ private:
     CaptureFile m_capture;
     Ear m_ear;
     double m_cursor = 0;
+};
+
+// The base of the tests that play the real game; skipped where it cannot run.
+class RealGameTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    // From the start of the program to the main menu's first item.
+    static bool toMainMenu(Game& game);
+    // "startGame", then Easy, then the announcement of level 1.
+    static bool startEasyGame(Game& game);
 };
 
 // The text of a file split into lines (CR LF or LF).

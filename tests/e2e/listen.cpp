@@ -8,7 +8,6 @@
 #include <cmath>
 #include <complex>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <stdexcept>
 
@@ -68,9 +67,7 @@ double dot(const float* a, const float* b, size_t n) {
 
 }  // namespace
 
-// Appends listening samples first..last-1 of one channel (-1: all averaged) of
-// interleaved frames at `rate`.
-static void filterInto(const float* interleaved, size_t frames, int channels, int channel, int rate, size_t first,
+void filterInto(const float* interleaved, size_t frames, int channels, int channel, int rate, size_t first,
                        size_t last, Signal& out) {
     if (rate % kListenRate != 0) throw std::runtime_error("rate " + std::to_string(rate) + " is not a multiple of 11025");
     const int factor = rate / kListenRate;
@@ -206,63 +203,6 @@ std::vector<Heard> findAll(const Stereo& capture, const Template& sound, double 
         heard.push_back(h);
     }
     return heard;
-}
-
-bool CaptureFile::update() {
-    std::ifstream in(m_path, std::ios::binary);
-    if (!in) return false;
-    if (m_dataOffset == 0 && !readHeader(in)) return false;
-    const size_t frameBytes = size_t(m_channels) * m_bits / 8;
-    in.seekg(0, std::ios::end);
-    const size_t size = size_t(in.tellg());
-    const size_t have = m_dataOffset + m_frames * frameBytes;
-    if (size < have + frameBytes) return false;
-    std::vector<uint8_t> bytes((size - have) / frameBytes * frameBytes);
-    in.seekg(std::streamoff(have));
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()))) return false;
-    const std::vector<float> samples = decodeSamples(bytes.data(), bytes.size(), m_formatTag, m_bits);
-    m_raw.insert(m_raw.end(), samples.begin(), samples.end());
-    m_frames += bytes.size() / frameBytes;
-
-    // A listening sample is final once the filter has every input it needs.
-    const int factor = m_rate / kListenRate;
-    const size_t reach = size_t(16 * factor);
-    const size_t ready = m_frames > reach ? (m_frames - reach) / factor : 0;
-    const size_t done = m_stereo.mix.size();
-    if (ready <= done) return false;
-    filterInto(m_raw.data(), m_frames, m_channels, 0, m_rate, done, ready, m_stereo.left);
-    filterInto(m_raw.data(), m_frames, m_channels, m_channels > 1 ? 1 : 0, m_rate, done, ready, m_stereo.right);
-    for (size_t m = done; m < ready; ++m) m_stereo.mix.push_back(0.5f * (m_stereo.left[m] + m_stereo.right[m]));
-    return true;
-}
-
-bool CaptureFile::readHeader(std::istream& in) {
-    std::vector<uint8_t> head(4096);
-    in.read(reinterpret_cast<char*>(head.data()), std::streamsize(head.size()));
-    head.resize(size_t(in.gcount()));
-    in.clear();
-    if (head.size() < 12 || std::memcmp(head.data(), "RIFF", 4) != 0 || std::memcmp(head.data() + 8, "WAVE", 4) != 0)
-        return false;
-    const auto read16 = [&](size_t at) { return int(head[at] | head[at + 1] << 8); };
-    const auto read32 = [&](size_t at) { return uint32_t(read16(at)) | uint32_t(read16(at + 2)) << 16; };
-    size_t at = 12;
-    while (at + 8 <= head.size()) {
-        const uint32_t size = read32(at + 4);
-        if (std::memcmp(head.data() + at, "fmt ", 4) == 0 && at + 24 <= head.size()) {
-            m_formatTag = read16(at + 8);
-            m_channels = read16(at + 10);
-            m_rate = int(read32(at + 12));
-            m_bits = read16(at + 22);
-            // The extensible format names the true format in its sub-format's first two bytes.
-            if (m_formatTag == 0xFFFE && size >= 26 && at + 34 <= head.size()) m_formatTag = read16(at + 32);
-        } else if (std::memcmp(head.data() + at, "data", 4) == 0) {
-            if (m_channels < 1 || m_bits < 8 || m_rate % kListenRate != 0) return false;
-            m_dataOffset = at + 8;
-            return true;
-        }
-        at += 8 + size + (size & 1);
-    }
-    return false;
 }
 
 const Template& Ear::sound(const std::string& name) { return part(name, 0, m_maxSeconds); }

@@ -9,7 +9,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <iosfwd>
 #include <map>
 #include <string>
 #include <tuple>
@@ -27,6 +26,11 @@ using Signal = std::vector<float>;
 // Filters and brings one channel (or the average of all, channel -1) of interleaved
 // samples at `rate` to the listening rate. The rate must be a multiple of it.
 Signal toListenRate(const std::vector<float>& interleaved, int channels, int channel, int rate);
+
+// Appends listening samples first..last-1 of one channel (-1: all averaged) of
+// `frames` interleaved frames at `rate`.
+void filterInto(const float* interleaved, size_t frames, int channels, int channel, int rate, size_t first,
+                size_t last, Signal& out);
 
 // Decodes 8/16-bit PCM and 32-bit float sample bytes into floats in -1..1.
 std::vector<float> decodeSamples(const uint8_t* bytes, size_t size, int formatTag, int bits);
@@ -58,26 +62,6 @@ struct Heard {
 struct Stereo {
     Signal left, right, mix;
     double seconds() const { return double(mix.size()) / kListenRate; }
-};
-
-// A stereo capture written by OpenAL Soft's wave writer, read while it is still being
-// written (its sizes not yet filled in): every whole frame after the "data" chunk's
-// header counts. Each update reads only what was added since the last one.
-class CaptureFile {
-public:
-    explicit CaptureFile(std::string path) : m_path(std::move(path)) {}
-    bool update();                             // true when new audio arrived
-    const Stereo& audio() const { return m_stereo; }
-
-private:
-    bool readHeader(std::istream& in);
-
-    std::string m_path;
-    size_t m_dataOffset = 0;
-    int m_formatTag = 0, m_channels = 0, m_rate = 0, m_bits = 0;
-    size_t m_frames = 0;
-    std::vector<float> m_raw;   // every frame so far, interleaved
-    Stereo m_stereo;
 };
 
 // Every place in capture[from, to) seconds where the template scores at least

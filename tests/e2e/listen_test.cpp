@@ -1,5 +1,6 @@
 // The ear itself: recordings mixed into a made-up capture are found where they were
 // put, on the side they were put, and nowhere else.
+#include "e2e/capture.h"
 #include "e2e/listen.h"
 
 #include "audio/wavefile.h"

@@ -7,24 +7,7 @@
 namespace e2e {
 namespace {
 
-class PlayedForReal : public ::testing::Test {
-protected:
-    void SetUp() override {
-        const std::string why = Game::missing();
-        if (!why.empty()) GTEST_SKIP() << why;
-    }
-
-    // From the start of the program to the main menu's first item.
-    static bool toMainMenu(Game& game) {
-        return game.start() && game.hear("gameIntro", 90) && game.hear("arrows") && game.hear("startGame");
-    }
-
-    // "startGame", then Easy, then the announcement of level 1.
-    static bool startEasyGame(Game& game) {
-        return toMainMenu(game) && game.press("Return") && game.hear("difficultyArrows") && game.hear("dif1") &&
-               game.press("Return") && game.hear("sayLevel") && game.hear("1");
-    }
-};
+class PlayedForReal : public RealGameTest {};
 
 TEST_F(PlayedForReal, StartsWithTheIntroductionThenTheMainMenu) {
     Game game;
@@ -153,6 +136,55 @@ TEST_F(PlayedForReal, TheSpeakerTestPlaysLeftThenRight) {
     ASSERT_TRUE(game.press("y"));
     ASSERT_TRUE(game.hear("speakerSettingSaved"));
     EXPECT_EQ(game.readFile("speaker setting.dat"), "y\r\n");
+}
+
+
+// The options menu's headphones item: on at once and kept for the next run.
+TEST_F(PlayedForReal, HeadphoneSoundIsSwitchedOnInTheOptionsAndKept) {
+    Game game;
+    ASSERT_TRUE(toMainMenu(game));
+    ASSERT_TRUE(game.press("Down"));
+    ASSERT_TRUE(game.hear("options"));
+    ASSERT_TRUE(game.press("Return"));
+    ASSERT_TRUE(game.hear("optionsArrows"));
+    ASSERT_TRUE(game.hear("backgroundMusic"));
+    ASSERT_TRUE(game.press("End Up"));
+    ASSERT_TRUE(game.hear("headphones"));
+    ASSERT_TRUE(game.hear("off"));
+    ASSERT_TRUE(game.press("Return"));
+    // From here the device renders for headphones: "on" reaches each ear shaped by the head.
+    ASSERT_TRUE(game.hear("on"));
+    EXPECT_NE(game.readFile(game.folder() + "/config/clatterbox/clatterbox.ini").find("headphones=1"),
+              std::string::npos);
+}
+
+TEST_F(PlayedForReal, HeadphoneSoundRefusedBySystemIsSaidAndStaysOff) {
+    Game game({.alsoftConf = "hrtf = false"});
+    ASSERT_TRUE(toMainMenu(game));
+    ASSERT_TRUE(game.press("Down"));
+    ASSERT_TRUE(game.hear("options"));
+    ASSERT_TRUE(game.press("Return"));
+    ASSERT_TRUE(game.hear("backgroundMusic"));
+    ASSERT_TRUE(game.press("End Up"));
+    ASSERT_TRUE(game.hear("headphones"));
+    ASSERT_TRUE(game.hear("off"));
+    ASSERT_TRUE(game.press("Return"));
+    ASSERT_TRUE(game.hear("headphonesNotAvailable"));
+    // Asked again, it is still off.
+    ASSERT_TRUE(game.press("Down Up"));
+    ASSERT_TRUE(game.hear("headphones"));
+    ASSERT_TRUE(game.hear("off"));
+    EXPECT_EQ(game.readFile(game.folder() + "/config/clatterbox/clatterbox.ini").find("headphones=1"),
+              std::string::npos);
+}
+
+// Without a display the program says what it needs and ends, without a crash.
+TEST_F(PlayedForReal, WithoutADisplayTheProgramSaysWhatItNeeds) {
+    Game game;
+    const auto status = game.runWithoutDisplay(60);
+    ASSERT_TRUE(status) << "the program did not end";
+    EXPECT_EQ(*status, 1);
+    EXPECT_NE(game.output().find("display"), std::string::npos) << game.output();
 }
 
 }  // namespace

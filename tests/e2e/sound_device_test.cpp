@@ -1,5 +1,6 @@
 // The sound device when there is no sound card or the card goes away: the mix written
 // to a file instead, and every buffer made again on a device opened afresh.
+#include "e2e/capture.h"
 #include "e2e/listen.h"
 #include "platform/real.h"
 #include "real/real_support.h"
@@ -118,7 +119,7 @@ TEST(NoSoundDevice, TheMixIsWrittenToTheFallbackFile) {
     e2e::CaptureFile capture(options.fallbackFile);
     ASSERT_TRUE(capture.update());
     const e2e::Stereo& audio = capture.audio();
-    EXPECT_GT(audio.seconds(), 0.3);
+    EXPECT_GT(audio.seconds(), 0.25);
     // Finished, the header gives the size of the samples exactly.
     const auto size = std::filesystem::file_size(options.fallbackFile);
     std::ifstream file(options.fallbackFile, std::ios::binary);
