@@ -7,7 +7,15 @@
 namespace e2e {
 namespace {
 
-class PlayedForReal : public RealGameTest {};
+class PlayedForReal : public RealGameTest {
+protected:
+    // From the start to the options menu's headphones item, spoken with its state.
+    static bool toHeadphonesItem(Game& game, const char* state) {
+        return toMainMenu(game) && game.press("Down") && game.hear("options") && game.press("Return") &&
+               game.hear("optionsArrows") && game.hear("backgroundMusic") && game.press("End Up") &&
+               game.hear("headphones") && game.hear(state);
+    }
+};
 
 TEST_F(PlayedForReal, StartsWithTheIntroductionThenTheMainMenu) {
     Game game;
@@ -142,32 +150,25 @@ TEST_F(PlayedForReal, TheSpeakerTestPlaysLeftThenRight) {
 // The options menu's headphones item: on at once and kept for the next run.
 TEST_F(PlayedForReal, HeadphoneSoundIsSwitchedOnInTheOptionsAndKept) {
     Game game;
-    ASSERT_TRUE(toMainMenu(game));
-    ASSERT_TRUE(game.press("Down"));
-    ASSERT_TRUE(game.hear("options"));
-    ASSERT_TRUE(game.press("Return"));
-    ASSERT_TRUE(game.hear("optionsArrows"));
-    ASSERT_TRUE(game.hear("backgroundMusic"));
-    ASSERT_TRUE(game.press("End Up"));
-    ASSERT_TRUE(game.hear("headphones"));
-    ASSERT_TRUE(game.hear("off"));
+    ASSERT_TRUE(toHeadphonesItem(game, "off"));
     ASSERT_TRUE(game.press("Return"));
     // From here the device renders for headphones: "on" reaches each ear shaped by the head.
     ASSERT_TRUE(game.hear("on"));
     EXPECT_NE(game.readFile(game.folder() + "/config/clatterbox/clatterbox.ini").find("headphones=1"),
               std::string::npos);
+    // The next run starts with it on.
+    ASSERT_TRUE(game.press("Escape"));
+    ASSERT_TRUE(game.hear("arrows"));
+    ASSERT_TRUE(game.hear("startGame"));
+    ASSERT_TRUE(game.press("Escape"));
+    ASSERT_TRUE(game.hear("thanks"));
+    ASSERT_TRUE(game.exited(60));
+    ASSERT_TRUE(toHeadphonesItem(game, "on"));
 }
 
 TEST_F(PlayedForReal, HeadphoneSoundRefusedBySystemIsSaidAndStaysOff) {
     Game game({.alsoftConf = "hrtf = false"});
-    ASSERT_TRUE(toMainMenu(game));
-    ASSERT_TRUE(game.press("Down"));
-    ASSERT_TRUE(game.hear("options"));
-    ASSERT_TRUE(game.press("Return"));
-    ASSERT_TRUE(game.hear("backgroundMusic"));
-    ASSERT_TRUE(game.press("End Up"));
-    ASSERT_TRUE(game.hear("headphones"));
-    ASSERT_TRUE(game.hear("off"));
+    ASSERT_TRUE(toHeadphonesItem(game, "off"));
     ASSERT_TRUE(game.press("Return"));
     ASSERT_TRUE(game.hear("headphonesNotAvailable"));
     // Asked again, it is still off.
