@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <map>
 #include <optional>
 #include <string>
@@ -12,6 +13,10 @@
 namespace e2e {
 
 using Environment = std::map<std::string, std::string>;
+using Clock = std::chrono::steady_clock;
+
+// Seconds of real time since `start`.
+double secondsSince(Clock::time_point start);
 
 // A program started with extra environment variables, its output going to a file.
 // Ended (SIGTERM, then SIGKILL) when it is still running at destruction.
