@@ -133,7 +133,9 @@ public:
     void formLoad();                     // the window's Load event: start-up, then the main menu
     void formUnload();                   // the window's Unload event: shutdown
     void readSystemFolder();
-    void makeSoundPools();
+    // The duplicates of the tables; the window's turn after each slot, or only after each
+    // table (start-up, where a yield's wait would hold back the introduction).
+    void makeSoundPools(bool yieldEverySlot = true);
     void releaseSoundPools();
     [[noreturn]] void fatalStart();      // the sound system cannot start: "sayFatal.wav", then the end
 

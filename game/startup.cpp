@@ -17,7 +17,7 @@ void frmMain::formLoad() {
 
     strMode = "play sound";
     loadFirstSounds();
-    makeSoundPools();
+    makeSoundPools(false);
 
     // The introduction plays while the rest of the bank loads.
     playSound("gameIntro");
@@ -62,24 +62,29 @@ void frmMain::fatalStart() {
     throw ProgramExit{};
 }
 
-// The duplicates of the bomb, oil-slick and coin tables, made once for every game.
-void frmMain::makeSoundPools() {
+// The duplicates of the bomb, oil-slick and coin tables, made once for every game. A
+// table takes a few milliseconds, while a yield with nothing pending may wait one: at
+// start-up, 130 such waits would hold back the introduction that follows.
+void frmMain::makeSoundPools(bool yieldEverySlot) {
     const auto copyOf = [this](const plat::SoundRef& source) -> plat::SoundRef {
         return source ? objDS->duplicate(*source) : nullptr;
     };
     for (int i = 1; i <= 50; ++i) {
         arrBombs[i].objTickSound = copyOf(objTickSound);
         arrBombs[i].objBlastSound = copyOf(objExplodeSound);
-        doEvents();
+        if (yieldEverySlot) doEvents();
     }
+    if (!yieldEverySlot) doEvents();
     for (int i = 1; i <= 30; ++i) {
         arrOilSlicks[i].objSound = copyOf(objOiltickSound);
-        doEvents();
+        if (yieldEverySlot) doEvents();
     }
+    if (!yieldEverySlot) doEvents();
     for (int i = 1; i <= 50; ++i) {
         arrCoins[i].objBuffer = copyOf(objCoinSound);
-        doEvents();
+        if (yieldEverySlot) doEvents();
     }
+    if (!yieldEverySlot) doEvents();
 }
 
 void frmMain::releaseSoundPools() {
