@@ -53,6 +53,7 @@ void CaptureFile::readPipe() {
         if (n <= 0) continue;
         std::lock_guard<std::mutex> hold(m_lock);
         m_pending.insert(m_pending.end(), chunk.begin(), chunk.begin() + n);
+        m_arrivals.emplace_back(Clock::now(), (m_arrivals.empty() ? 0 : m_arrivals.back().second) + size_t(n));
     }
 }
 
@@ -100,7 +101,10 @@ bool CaptureFile::parseHeader() {
 
 void CaptureFile::feed(const std::vector<uint8_t>& bytes) {
     std::vector<uint8_t>& buffer = m_partial;
+    // The stream offset of buffer[0].
+    const size_t base = m_bytesFed - buffer.size();
     buffer.insert(buffer.end(), bytes.begin(), bytes.end());
+    m_bytesFed += bytes.size();
     size_t at = 0;
     for (;;) {
         if (m_inHeader) {
@@ -112,6 +116,7 @@ void CaptureFile::feed(const std::vector<uint8_t>& bytes) {
                 break;
             }
             if (!parseHeader()) break;
+            if (m_firstHeaderBytes == 0) m_firstHeaderBytes = base + at;
             m_header.clear();
             m_inHeader = false;
             if (m_channels < 1 || m_bits < 8 || m_rate % kListenRate != 0) {
@@ -133,12 +138,27 @@ void CaptureFile::feed(const std::vector<uint8_t>& bytes) {
             at += usable;
         }
         if (at + 12 <= buffer.size() && headerAt(buffer, at)) {
+            if (m_firstPartEnd == SIZE_MAX) m_firstPartEnd = base + at;
             m_inHeader = true;
             continue;
         }
         break;
     }
     buffer.erase(buffer.begin(), buffer.begin() + std::min(at, buffer.size()));
+}
+
+std::optional<Clock::time_point> CaptureFile::streamStart() const {
+    if (!m_pipe || m_firstHeaderBytes == 0 || m_rate <= 0) return std::nullopt;
+    const double bytesPerSecond = double(m_rate) * m_channels * m_bits / 8;
+    std::optional<Clock::time_point> start;
+    std::lock_guard<std::mutex> hold(m_lock);
+    for (const auto& [when, bytes] : m_arrivals) {
+        if (bytes <= m_firstHeaderBytes || bytes > m_firstPartEnd) continue;
+        const auto audio = std::chrono::duration_cast<Clock::duration>(
+            std::chrono::duration<double>((bytes - m_firstHeaderBytes) / bytesPerSecond));
+        if (!start || when - audio < *start) start = when - audio;
+    }
+    return start;
 }
 
 bool CaptureFile::save(const std::string& path) const {

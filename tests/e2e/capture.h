@@ -3,10 +3,13 @@
 #pragma once
 
 #include "e2e/listen.h"
+#include "e2e/process.h"
 
 #include <atomic>
 #include <cstdint>
+#include <cstddef>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,6 +33,11 @@ public:
 
     bool update();                             // true when new audio arrived
     const Stereo& audio() const { return m_stereo; }
+    // A pipe's stream: when (on the steady clock) its audio began, from when its bytes
+    // arrived: a frame never arrives before it was mixed, so the earliest arrival less
+    // the audio before it bounds the start. Nothing before enough has arrived.
+    std::optional<Clock::time_point> streamStart() const;
+
     // Writes everything read so far as a plain 16-bit WAV file.
     bool save(const std::string& path) const;
 
@@ -44,11 +52,15 @@ private:
     size_t m_fileOffset = 0;                   // how much of a regular file was read
 
     std::thread m_reader;                      // a pipe's reader, so the writer never waits
-    std::mutex m_lock;
+    mutable std::mutex m_lock;
     std::vector<uint8_t> m_pending;            // bytes the reader took, not yet fed
+    std::vector<std::pair<Clock::time_point, size_t>> m_arrivals;   // when, and bytes in all by then
     std::atomic<bool> m_stop{false};
     int m_readFd = -1, m_holdFd = -1;
 
+    size_t m_bytesFed = 0;                     // bytes of the stream fed so far
+    size_t m_firstHeaderBytes = 0;             // the stream's first header
+    size_t m_firstPartEnd = SIZE_MAX;          // where a second header began
     bool m_inHeader = true;
     std::vector<uint8_t> m_header;             // a header being gathered
     std::vector<uint8_t> m_partial;            // a frame begun, not yet whole

@@ -114,6 +114,7 @@ Game::~Game() {
 }
 
 bool Game::start(double seconds) {
+    m_startedAt = Clock::now();
     m_game.emplace(std::vector<std::string>{binFolder() + "/clatterbox"}, m_environment, m_root + "/output.txt");
     if (!m_game->started()) {
         ADD_FAILURE() << "clatterbox could not be started";
@@ -145,6 +146,14 @@ bool Game::press(const std::string& keys) {
     while (names >> name) argv.push_back(name);
     const bool ok = runCommand(argv, {{"DISPLAY", m_x.display()}}, 20).has_value();
     if (!ok) ADD_FAILURE() << "xdotool could not type " << keys;
+    return ok;
+}
+
+bool Game::hold(const std::string& key, bool down) {
+    const bool ok = runCommand({"xdotool", "windowfocus", m_window, down ? "keydown" : "keyup", key},
+                               {{"DISPLAY", m_x.display()}}, 20)
+                        .has_value();
+    if (!ok) ADD_FAILURE() << "xdotool could not " << (down ? "hold " : "let go of ") << key;
     return ok;
 }
 

@@ -45,6 +45,8 @@ public:
 
     // Types keys as xdotool names them ("Down", "Return", "Escape", "p").
     bool press(const std::string& keys);
+    // Holds a key down, or lets it go.
+    bool hold(const std::string& key, bool down);
 
     // Waits until `name` is heard after the last thing heard; a failure when it is not.
     // `seconds` bounds the wait in real time.
@@ -72,6 +74,9 @@ public:
     std::string output() const;                            // what the program printed
     std::string folder() const { return m_root; }
     std::string capturePath() const { return m_capturePath; }
+    pid_t pid() const { return m_game ? m_game->pid() : -1; }
+    Clock::time_point startedAt() const { return m_startedAt; }     // just before the program started
+    const CaptureFile& capture() const { return m_capture; }
     Ear& ear() { return m_ear; }
 
     static constexpr double kThreshold = 0.7;   // a correlation this high is the recording
@@ -84,6 +89,7 @@ private:
     XServer m_x;
     Environment m_environment;
     std::optional<Child> m_game;
+    Clock::time_point m_startedAt;
     std::string m_window;
     CaptureFile m_capture;
     Ear m_ear;

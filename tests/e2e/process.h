@@ -29,6 +29,7 @@ public:
     Child& operator=(const Child&) = delete;
 
     bool started() const { return m_pid > 0; }
+    pid_t pid() const { return m_pid; }
     bool running();
     // The exit status (128 + signal when killed), or nothing when still running after `seconds`.
     std::optional<int> waitExit(double seconds);

@@ -1,0 +1,123 @@
+// The real game's figures, measured from outside as a player's machine sees it: the
+// program started on a private Xvfb with OpenAL Soft's wave writer as its sound card
+// (three periods of 128 frames, as the shipped settings ask), keys typed with xdotool,
+// and what it plays recognised in the written sound.
+//
+//   bench_real_game [benchmark flags]       (needs Xvfb and xdotool; no display needed)
+//
+// BM_StartupToIntro  from starting the program to the first sound of its introduction
+//                    in the mix: when the mix began (from the arrival of the written
+//                    sound) plus where the introduction starts in it
+// BM_GameResources   one game at level 1 of Easy with music on: resident memory while it
+//                    runs (rss_mb, and peak_mb, the most it ever held), and the processor
+//                    time of the whole program while the level runs without a key
+//                    (idle_cpu_pct) and while the player walks about (walking_cpu_pct), in
+//                    percent of one core
+#include "e2e/harness.h"
+#include "platform/real.h"
+
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace {
+
+using e2e::Clock;
+
+// The settings the game ships with: the wave writer plays as a card with them would.
+const e2e::Setup kShipped{.music = true, .alsoftConf = "period_size = 128\nperiods = 3"};
+
+// A value of /proc/<pid>/status, in kilobytes.
+double statusKb(pid_t pid, const std::string& field) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind(field + ":", 0) == 0) return std::stod(line.substr(field.size() + 1));
+    }
+    return 0;
+}
+
+// The processor time of the whole program so far, in seconds.
+double cpuSeconds(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 3; fields >> field; ++i) {
+        if (i == 14 || i == 15) ticks += std::stod(field);   // utime, stime
+        if (i == 15) break;
+    }
+    return ticks / double(::sysconf(_SC_CLK_TCK));
+}
+
+// Percent of one core the program used over `seconds` of real time.
+double cpuPercentOver(pid_t pid, double seconds, const std::function<void()>& during = {}) {
+    const double before = cpuSeconds(pid);
+    const auto start = Clock::now();
+    if (during) during();
+    while (e2e::secondsSince(start) < seconds) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return (cpuSeconds(pid) - before) / e2e::secondsSince(start) * 100;
+}
+
+std::string missing() {
+    if (!std::getenv("CLATTERBOX_BIN")) ::setenv("CLATTERBOX_BIN", plat::executableFolder().c_str(), 1);
+    return e2e::Game::missing();
+}
+
+void BM_StartupToIntro(benchmark::State& state) {
+    if (const std::string why = missing(); !why.empty()) return state.SkipWithError(why.c_str());
+    double deviceMs = 0, introMs = 0;
+    for (auto _ : state) {
+        e2e::Game game(kShipped);
+        if (!game.start() || !game.hear("gameIntro", 90)) return state.SkipWithError("the introduction was not heard");
+        const auto heard = game.heardBetween("gameIntro", 0, game.now());
+        const auto mixStart = game.capture().streamStart();
+        if (heard.empty() || !mixStart) return state.SkipWithError("the start of the mix is not known");
+        const double mixAfter = std::chrono::duration<double>(*mixStart - game.startedAt()).count();
+        const double total = mixAfter + heard.front().at;
+        state.SetIterationTime(total);
+        deviceMs += mixAfter * 1000;
+        introMs += heard.front().at * 1000;
+    }
+    state.counters["mix_starts_ms"] = benchmark::Counter(deviceMs, benchmark::Counter::kAvgIterations);
+    state.counters["intro_in_mix_ms"] = benchmark::Counter(introMs, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_StartupToIntro)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_GameResources(benchmark::State& state) {
+    if (const std::string why = missing(); !why.empty()) return state.SkipWithError(why.c_str());
+    for (auto _ : state) {
+        e2e::Game game(kShipped);
+        const bool playing = game.start() && game.hear("gameIntro", 90) && game.hear("arrows") &&
+                             game.hear("startGame") && game.press("Return") && game.hear("dif1") &&
+                             game.press("Return") && game.hear("sayLevel") && game.hear("1");
+        if (!playing) return state.SkipWithError("the game did not start");
+        const pid_t pid = game.pid();
+        state.counters["idle_cpu_pct"] = cpuPercentOver(pid, 10);
+        state.counters["rss_mb"] = statusKb(pid, "VmRSS") / 1024;
+        // Round the field's edge and back, a few seconds on each arrow.
+        state.counters["walking_cpu_pct"] = cpuPercentOver(pid, 0, [&] {
+            for (const char* key : {"Right", "Down", "Left", "Up", "Right", "Down"}) {
+                game.hold(key, true);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+                game.hold(key, false);
+            }
+        });
+        state.counters["peak_mb"] = statusKb(pid, "VmHWM") / 1024;
+        if (!game.heardBetween("sayGameOver", 0, game.now()).empty())
+            return state.SkipWithError("the game ended while it was measured");
+    }
+}
+BENCHMARK(BM_GameResources)->Unit(benchmark::kSecond)->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();
