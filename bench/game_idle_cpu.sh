@@ -1,17 +1,26 @@
 #!/usr/bin/env bash
-# The real game's processor use while a level runs and no key is pressed: starts the game
-# under Xvfb with OpenAL's null output, starts a game with the keyboard (xdotool), samples
-# /proc for a while, then ends the game and checks that a game really ran (its statistics
-# report was written).
+# The real game's processor use while it waits for the player: starts the game under Xvfb
+# with OpenAL's null output, starts a game with the keyboard (xdotool), samples /proc for
+# a while, then ends the game and checks that a game really ran (its statistics report
+# was written). With "menu" it samples the main menu instead, waiting on its choice.
 #
-#   bench/game_idle_cpu.sh [program folder] [seconds]
+#   bench/game_idle_cpu.sh [program folder] [seconds] [level|menu]
 #
 # The program folder defaults to build/bin (the game and its recordings).
+#
+# What is counted: the processor time of every thread of the program over the sampled
+# wall time (/proc/<pid>/task/*/stat, user and system). OpenAL Soft mixes in threads of
+# its own, whose cost depends on its output and period settings and not on the game; with
+# gdb at hand those threads are found by their stacks (frames in libopenal) and shown
+# apart, and the goal of at most 2% of one core applies to the game's own threads, the
+# rest. Without gdb the goal applies to the whole program.
 set -euo pipefail
 
 bin=$(realpath "${1:-build/bin}")
 seconds=${2:-20}
+mode=${3:-level}
 [ -x "$bin/clatterbox" ] || { echo "no clatterbox in $bin" >&2; exit 2; }
+case "$mode" in level|menu) ;; *) echo "mode is level or menu, not $mode" >&2; exit 2 ;; esac
 
 home=$(mktemp -d)
 xvfb_pid=""
@@ -37,48 +46,80 @@ CLATTERBOX_HOME="$home" ALSOFT_DRIVERS=null SDL_AUDIODRIVER=dummy \
     XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" "$bin/clatterbox" &
 game_pid=$!
 
-window=""
+# The shown window takes the keys; focusing can fail while the window is still being
+# mapped, so it is tried again.
+focused=no
 for _ in $(seq 50); do
-    window=$(xdotool search --name '^Clatterbox$' 2>/dev/null | head -1 || true)
-    [ -n "$window" ] && break
+    window=$(xdotool search --onlyvisible --name '^Clatterbox$' 2>/dev/null | head -1 || true)
+    if [ -n "$window" ] && xdotool windowfocus --sync "$window" 2>/dev/null; then
+        focused=yes
+        break
+    fi
     sleep 0.2
 done
-[ -n "$window" ] || { echo "the game window did not open" >&2; exit 1; }
-xdotool windowfocus --sync "$window"
+[ "$focused" = yes ] || { echo "the game window did not open" >&2; exit 1; }
 sleep 2
 
-# Enter cuts the introduction, then the menu's instructions, chooses "startGame", cuts
-# the difficulty menu's instructions and chooses Easy.
-for _ in 1 2 3 4 5; do
+# Enter cuts the introduction, then the menu's instructions; for a level it chooses
+# "startGame", cuts the difficulty menu's instructions and chooses Easy.
+presses=5
+[ "$mode" = menu ] && presses=2
+for _ in $(seq "$presses"); do
     xdotool key Return
     sleep 1.5
 done
 sleep 3
 
-ticks=$(getconf CLK_TCK)
-cpu() { awk '{print $14 + $15}' "/proc/$game_pid/stat"; }
-main_cpu() { awk '{print $14 + $15}' "/proc/$game_pid/task/$game_pid/stat"; }
-before=$(cpu); before_main=$(main_cpu); start=$(date +%s.%N)
-sleep "$seconds"
-after=$(cpu); after_main=$(main_cpu); end=$(date +%s.%N)
+# OpenAL's threads, by their stacks.
+openal_threads=""
+if command -v gdb >/dev/null 2>&1; then
+    openal_threads=$(gdb -p "$game_pid" -batch -nx -ex 'thread apply all bt' 2>/dev/null | awk '
+        /^Thread [0-9]+ \(.*LWP [0-9]+/ { match($0, /LWP [0-9]+/); lwp = substr($0, RSTART + 4, RLENGTH - 4) }
+        /libopenal/ && lwp != "" { print lwp; lwp = "" }' | sort -u | paste -sd' ')
+    [ -n "$openal_threads" ] || openal_threads="none"
+fi
 
-# End the game (Escape, then Enter confirms) and wait for its statistics report.
-xdotool key Escape
-sleep 1.5
-xdotool key Return
+ticks=$(getconf CLK_TCK)
+thread_cpu() { awk '{print $14 + $15}' "/proc/$game_pid/task/$1/stat" 2>/dev/null || echo 0; }
+cpu() { awk '{print $14 + $15}' "/proc/$game_pid/stat"; }
+openal_cpu() {
+    local sum=0 t
+    for t in $openal_threads; do [ "$t" = none ] || sum=$((sum + $(thread_cpu "$t"))); done
+    echo "$sum"
+}
+before=$(cpu); before_main=$(thread_cpu "$game_pid"); before_al=$(openal_cpu); start=$(date +%s.%N)
+sleep "$seconds"
+after=$(cpu); after_main=$(thread_cpu "$game_pid"); after_al=$(openal_cpu); end=$(date +%s.%N)
+
 ran=no
-for _ in $(seq 60); do
-    [ -f "$home/stats.txt" ] && { ran=yes; break; }
-    sleep 0.5
-done
+if [ "$mode" = level ]; then
+    # End the game (Escape, then Enter confirms) and wait for its statistics report.
+    xdotool key Escape
+    sleep 1.5
+    xdotool key Return
+    for _ in $(seq 60); do
+        [ -f "$home/stats.txt" ] && { ran=yes; break; }
+        sleep 0.5
+    done
+else
+    kill -0 "$game_pid" 2>/dev/null && ran=yes
+fi
 
 awk -v a="$before" -v b="$after" -v am="$before_main" -v bm="$after_main" \
+    -v aa="$before_al" -v ba="$after_al" -v openal="$openal_threads" -v mode="$mode" \
     -v s="$start" -v e="$end" -v t="$ticks" -v ran="$ran" 'BEGIN {
     wall = e - s
-    whole = (b - a) / t / wall * 100
-    main = (bm - am) / t / wall * 100
-    printf "idle level, %.1f s: whole program %.2f%% of one core, game thread %.2f%%\n", wall, whole, main
-    printf "a game was running: %s\n", ran
-    printf "goal: at most 2%% -> %s\n", (whole <= 2 ? "met" : "not met")
+    share = 100 / t / wall
+    whole = (b - a) * share
+    main = (bm - am) * share
+    printf "idle %s, %.1f s: whole program %.2f%% of one core, game thread %.2f%%\n", mode, wall, whole, main
+    counted = whole
+    if (openal != "") {
+        al = (ba - aa) * share
+        counted = whole - al
+        printf "OpenAL mixing threads (%s): %.2f%%; the game without them: %.2f%%\n", openal, al, counted
+    }
+    printf "%s: %s\n", (mode == "level" ? "a game was running" : "the menu was running"), ran
+    printf "goal: at most 2%% -> %s\n", (counted <= 2 ? "met" : "not met")
 }'
 [ "$ran" = yes ]

@@ -5,6 +5,7 @@
 #include "platform/keycodes.h"
 #include "platform/sdl/sdl_input.h"
 #include "platform/sdl/sdl_joystick.h"
+#include "platform/sdl/x11_wait.h"
 
 #include <SDL.h>
 
@@ -31,6 +32,10 @@ public:
         : m_options(options), m_start(std::chrono::steady_clock::now()) {
         // Ctrl+C and SIGTERM keep ending the program as they do for any other.
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        // The black window is painted straight through the display system. Left to itself
+        // SDL would start OpenGL for that, with its threads and memory, and would remake
+        // the window for it on the first paint, under a new window id.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         m_events = SDL_InitSubSystem(SDL_INIT_EVENTS) == 0;
         m_video = startVideo();
         m_joysticks = std::make_unique<SdlJoystickSystem>();
@@ -55,6 +60,7 @@ public:
                                         SDL_WINDOW_SHOWN);
             if (!m_window) return false;
             m_windowId = SDL_GetWindowID(m_window);
+            m_x11.attach(m_window);
             // Keys are read as keys: no text composition may swallow them.
             SDL_StopTextInput();
             setFocus((SDL_GetWindowFlags(m_window) & SDL_WINDOW_INPUT_FOCUS) != 0);
@@ -62,11 +68,13 @@ public:
         // Take the keyboard at once, also on an X server without a window manager.
         SDL_RaiseWindow(m_window);
         SDL_SetWindowInputFocus(m_window);
+        m_pumpSoon = true;
         return true;
     }
 
     void closeWindow() override {
         if (!m_window) return;
+        m_x11.detach();
         SDL_DestroyWindow(m_window);
         m_window = nullptr;
         m_windowId = 0;
@@ -81,23 +89,13 @@ public:
             SDL_Delay(1);   // still a yield: no loop may spin a core
             return;
         }
-        SDL_Event event;
-        bool got = SDL_PollEvent(&event) != 0;
-        if (!got) {
-            // Nothing pending: sleep until the next event, for 1 ms at the most. Without a
-            // display SDL's own wait would poll in whole ticks, so a plain 1 ms sleep stands in.
-            if (m_video) {
-                got = SDL_WaitEventTimeout(&event, 1) != 0;
-            } else {
-                SDL_Delay(1);
-                got = SDL_PollEvent(&event) != 0;
-            }
-        }
+        if (m_x11.usable()) waitOnX11();
+        else waitOnSdl();
         bool joystickChanged = false;
-        while (got) {
+        SDL_Event event;
+        while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
             if (m_joysticks->isChange(event)) joystickChanged = true;
             else handle(event);
-            got = SDL_PollEvent(&event) != 0;
         }
         if (joystickChanged && m_sink) m_sink->onJoystickChanged();
     }
@@ -150,7 +148,9 @@ public:
             box.numbuttons = buttons == MessageButtons::YesNo ? 2 : 1;
             box.buttons = buttons == MessageButtons::YesNo ? yesNo : &ok;
             int pressed = -1;
-            if (SDL_ShowMessageBox(&box, &pressed) == 0) {
+            const int shown = SDL_ShowMessageBox(&box, &pressed);
+            m_pumpSoon = true;
+            if (shown == 0) {
                 if (pressed == int(MessageResult::Yes)) return MessageResult::Yes;
                 if (pressed == int(MessageResult::No)) return MessageResult::No;
                 if (pressed == int(MessageResult::Ok)) return MessageResult::Ok;
@@ -164,12 +164,15 @@ public:
 
     void setClipboardText(std::string_view text) override {
         m_clipboard = std::string(text);
-        if (m_video) SDL_SetClipboardText(m_clipboard.c_str());
+        if (!m_video) return;
+        SDL_SetClipboardText(m_clipboard.c_str());
+        m_pumpSoon = true;
     }
 
     std::string clipboardText() override {
         if (!m_video) return m_clipboard;
         char* text = SDL_GetClipboardText();
+        m_pumpSoon = true;
         std::string result = text ? text : "";
         SDL_free(text);
         return result;
@@ -215,6 +218,39 @@ private:
         return false;
     }
 
+    // With the window on X the yield sleeps on the server connection itself, for 1 ms at
+    // the most, and SDL reads the connection only when the server sent something: a key
+    // wakes the sleep at once, and an idle pass costs one system call instead of SDL's
+    // dozen. SDL still looks every few milliseconds for what it keeps apart from the
+    // connection (controllers coming and going, the screen saver), and at once after the
+    // program itself spoke to the server, which may have left events read but not taken.
+    void waitOnX11() {
+        bool pump = m_pumpSoon || SDL_GetTicks64() >= m_nextPumpMs || m_x11.hasQueuedEvents();
+        if (!pump && !SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) pump = m_x11.waitReadable(kWaitMicroseconds);
+        if (pump) {
+            SDL_PumpEvents();
+            m_pumpSoon = false;
+            m_nextPumpMs = SDL_GetTicks64() + kHousekeepingMs;
+        } else if (SDL_NumJoysticks() > 0) {
+            // Plugged-in controllers are read every pass, as SDL's own pump would.
+            SDL_JoystickUpdate();
+        }
+    }
+
+    // Without an X connection to sleep on (no window yet, another display system): SDL's
+    // own wait for the next event, 1 ms at the most. Without a display SDL's wait would
+    // poll in whole ticks, so a plain 1 ms sleep stands in.
+    void waitOnSdl() {
+        SDL_PumpEvents();
+        if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
+        if (m_video) {
+            SDL_WaitEventTimeout(nullptr, 1);   // leaves the event it found in the queue
+        } else {
+            SDL_Delay(1);
+            SDL_PumpEvents();
+        }
+    }
+
     void handle(const SDL_Event& event) {
         switch (event.type) {
         case SDL_KEYDOWN:
@@ -245,6 +281,7 @@ private:
         if (!surface) return;
         SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
         SDL_UpdateWindowSurface(m_window);
+        m_pumpSoon = true;   // the update waits for the server's answer
     }
 
     // The state table follows the key; the window's handlers get its virtual-key code,
@@ -262,12 +299,19 @@ private:
         else m_sink->onKeyUp(info->vk, shift);
     }
 
+    // The longest sleep of one yield, and how often SDL looks at everything regardless.
+    static constexpr int kWaitMicroseconds = 1000;
+    static constexpr Uint64 kHousekeepingMs = 50;
+
     RealOptions m_options;
     std::chrono::steady_clock::time_point m_start;
     bool m_events = false;
     bool m_video = false;
     SDL_Window* m_window = nullptr;
     Uint32 m_windowId = 0;
+    X11Wait m_x11;
+    bool m_pumpSoon = true;   // the program spoke to the display: let SDL read it next yield
+    Uint64 m_nextPumpMs = 0;
     WindowEvents* m_sink = nullptr;
     KeyStateKeyboard m_keyboard;
     std::unique_ptr<SdlJoystickSystem> m_joysticks;

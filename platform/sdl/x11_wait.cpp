@@ -1,0 +1,48 @@
+// Sleeping on an SDL window's X connection with one system call per wait.
+#include "platform/sdl/x11_wait.h"
+
+#include <SDL_syswm.h>
+
+#include <poll.h>
+#include <time.h>
+
+namespace plat {
+
+void X11Wait::attach(SDL_Window* window) {
+    detach();
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    Display* display = info.info.x11.display;
+    if (!display) return;
+    m_display = display;
+    m_fd = ConnectionNumber(display);
+#else
+    (void)window;
+#endif
+}
+
+void X11Wait::detach() {
+    m_display = nullptr;
+    m_fd = -1;
+}
+
+bool X11Wait::hasQueuedEvents() const {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    // Xlib's own queue length: a field read, no request and no system call.
+    return m_display && QLength(static_cast<Display*>(m_display)) > 0;
+#else
+    return false;
+#endif
+}
+
+bool X11Wait::waitReadable(int timeoutMicroseconds) const {
+    if (m_fd < 0) return false;
+    pollfd connection{m_fd, POLLIN, 0};
+    const timespec timeout{timeoutMicroseconds / 1000000, long(timeoutMicroseconds % 1000000) * 1000};
+    const int ready = ::ppoll(&connection, 1, &timeout, nullptr);
+    return ready != 0;
+}
+
+}  // namespace plat

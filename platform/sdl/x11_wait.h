@@ -1,0 +1,28 @@
+// The X server connection under an SDL window, so the yield can sleep on it directly:
+// SDL's own wait checks the connection with several system calls each time, which on a
+// yield that runs a thousand times a second is most of an idle game's processor use.
+#pragma once
+
+#include <SDL.h>
+
+namespace plat {
+
+class X11Wait {
+public:
+    // Finds the connection of the window; unusable when the window is not on X11.
+    void attach(SDL_Window* window);
+    void detach();
+    bool usable() const { return m_fd >= 0; }
+
+    // Events Xlib has read from the connection already and holds for SDL to take.
+    bool hasQueuedEvents() const;
+    // Sleeps until the server sends something or the time-out passes. True when the
+    // connection has something to read (or the wait was broken off: look anyway).
+    bool waitReadable(int timeoutMicroseconds) const;
+
+private:
+    void* m_display = nullptr;   // Xlib's Display, kept opaque so X11's macros stay here
+    int m_fd = -1;
+};
+
+}  // namespace plat

@@ -1,0 +1,83 @@
+// The yield with its window on X: it sleeps on the display connection, and whatever the
+// server sent is delivered by the next yield, also when the program's own requests have
+// already read it off the connection.
+#include "platform/keycodes.h"
+#include "platform/real.h"
+#include "private_display.h"
+#include "real_support.h"
+#include "xtest_keys.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+namespace {
+
+struct KeyLog : plat::WindowEvents {
+    std::vector<int> downs;
+    std::vector<int> ups;
+    void onKeyDown(int vk, int) override { downs.push_back(vk); }
+    void onKeyUp(int vk, int) override { ups.push_back(vk); }
+    void onJoystickChanged() override {}
+    void onCloseRequested() override {}
+};
+
+class XYield : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!m_server.name().empty()) m_display.emplace("DISPLAY", m_server.name());
+        else if (!realtest::hasDisplay())
+            GTEST_SKIP() << "no DISPLAY and no Xvfb: the window tests need an X server (./test gives them one)";
+        m_keys.emplace();
+        if (!m_keys->open()) GTEST_SKIP() << "Xlib or the XTest extension is not available";
+        m_platform = plat::makeRealPlatform();
+        ASSERT_TRUE(m_platform->openWindow("Clatterbox yield test"));
+        m_platform->setEventSink(&m_log);
+        const int64_t deadline = m_platform->nowMs() + 5000;
+        while (m_platform->keyboard()->acquire() != plat::InputResult::Ok) {
+            ASSERT_LT(m_platform->nowMs(), deadline) << "the window never got the keyboard focus";
+            m_platform->doEvents();
+        }
+        // The window's own first events (mapping, exposure) go by; the yield settles
+        // into sleeping on the connection.
+        const int64_t settled = m_platform->nowMs() + 200;
+        while (m_platform->nowMs() < settled) m_platform->doEvents();
+        m_log = {};
+    }
+
+    realtest::PrivateDisplay m_server;
+    std::optional<realtest::ScopedEnv> m_display;
+    std::optional<realtest::XTestKeys> m_keys;
+    std::unique_ptr<plat::Platform> m_platform;
+    KeyLog m_log;
+};
+
+TEST_F(XYield, KeysTheServerSentArriveInTheNextYield) {
+    m_keys->tap(XK_a);
+    m_keys->tap(XK_Left);
+    m_keys->send(XK_space, true);
+    m_platform->doEvents();
+    EXPECT_EQ(m_log.downs, (std::vector<int>{'A', plat::VK_LEFT, plat::VK_SPACE}));
+    EXPECT_EQ(m_log.ups, (std::vector<int>{'A', plat::VK_LEFT}));
+
+    // And again after the yield went back to sleeping on the connection.
+    for (int i = 0; i < 5; ++i) m_platform->doEvents();
+    m_keys->send(XK_space, false);
+    m_platform->doEvents();
+    EXPECT_EQ(m_log.ups, (std::vector<int>{'A', plat::VK_LEFT, plat::VK_SPACE}));
+}
+
+TEST_F(XYield, AKeyReadOffTheConnectionByTheProgramsOwnRequestsStillArrivesInTheNextYield) {
+    m_platform->setClipboardText("Level 3");
+    m_platform->doEvents();
+    // The key is on the connection when the clipboard is read; reading it waits for the
+    // server's answers and takes the key event along into the display library's queue.
+    m_keys->tap(XK_Return);
+    EXPECT_EQ(m_platform->clipboardText(), "Level 3");
+    m_platform->doEvents();
+    EXPECT_EQ(m_log.downs, (std::vector<int>{plat::VK_RETURN}));
+    EXPECT_EQ(m_log.ups, (std::vector<int>{plat::VK_RETURN}));
+}
+
+}  // namespace
