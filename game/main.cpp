@@ -9,7 +9,10 @@
 int main() {
     std::unique_ptr<plat::Platform> platform;
     try {
-        platform = plat::makeRealPlatform();
+        // Without a sound device the game is still played, into a sound file.
+        plat::RealOptions options;
+        options.sound.fallbackFile = plat::joinPath(plat::systemFolderPath(), "clatterbox-sound.wav");
+        platform = plat::makeRealPlatform(options);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "clatterbox: the platform could not start: %s\n", error.what());
         return 1;

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -483,12 +484,12 @@ public:
         // Lost: open it again, or the fallback file; while neither opens, it is tried again later.
         const bool back = reopen();
         if (m_writer) {
-            std::fprintf(stderr, "clatterbox: the sound device was lost; the sound is written to %s\n",
-                         m_writer->path().c_str());
+            std::fprintf(stderr, "%s: the sound device was lost; the sound is written to %s\n",
+                         program_invocation_short_name, m_writer->path().c_str());
         } else if (back) {
-            std::fprintf(stderr, "clatterbox: the sound device was lost and is open again\n");
+            std::fprintf(stderr, "%s: the sound device was lost and is open again\n", program_invocation_short_name);
         } else if (!m_lostReported) {
-            std::fprintf(stderr, "clatterbox: the sound device was lost\n");
+            std::fprintf(stderr, "%s: the sound device was lost\n", program_invocation_short_name);
         }
         m_lostReported = !back;
         return back && !m_writer;
@@ -585,7 +586,8 @@ bool setsBuffering(const std::string& path) {
     return false;
 }
 
-// Where OpenAL Soft looks for the system's and the user's configuration.
+// Where OpenAL Soft looks for the system's and the user's configuration, and for one
+// placed beside the program.
 std::vector<std::string> configurationFiles() {
     const auto environment = [](const char* name) -> std::string {
         const char* value = std::getenv(name);
@@ -604,6 +606,7 @@ std::vector<std::string> configurationFiles() {
     std::string userFolder = environment("XDG_CONFIG_HOME");
     if (userFolder.empty() && !home.empty()) userFolder = joinPath(home, ".config");
     if (!userFolder.empty()) files.push_back(joinPath(userFolder, "alsoft.conf"));
+    files.push_back(joinPath(executableFolder(), "alsoft.conf"));
     return files;
 }
 

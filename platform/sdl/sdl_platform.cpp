@@ -9,6 +9,7 @@
 
 #include <SDL.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +31,8 @@ class SdlPlatform final : public Platform {
 public:
     explicit SdlPlatform(const RealOptions& options)
         : m_options(options), m_start(std::chrono::steady_clock::now()) {
+        // OpenAL Soft reads its settings when it starts; they are chosen before any thread runs.
+        useShippedSoundSettings();
         // Ctrl+C and SIGTERM keep ending the program as they do for any other.
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         // The black window is painted straight through the display system. Left to itself
@@ -98,6 +101,11 @@ public:
             else handle(event);
         }
         if (joystickChanged && m_sink) m_sink->onJoystickChanged();
+        // A lost sound device (headphones pulled out) is looked for twice a second.
+        if (m_sound && nowMs() >= m_nextSoundCheck) {
+            m_nextSoundCheck = nowMs() + 500;
+            m_sound->keepConnected();
+        }
     }
 
     int64_t nowMs() override {
@@ -116,6 +124,9 @@ public:
         if (!m_soundTried) {
             m_soundTried = true;
             m_sound = openOpenALSound(m_options.sound);
+            if (m_sound && !m_sound->outputFile().empty())
+                std::fprintf(stderr, "%s: no sound device could be opened; the sound is written to %s\n",
+                             program_invocation_short_name, m_sound->outputFile().c_str());
         }
         return m_sound.get();
     }
@@ -317,6 +328,7 @@ private:
     std::unique_ptr<SdlJoystickSystem> m_joysticks;
     std::unique_ptr<OpenALSound> m_sound;
     bool m_soundTried = false;
+    int64_t m_nextSoundCheck = 0;
     std::string m_clipboard;
 };
 
