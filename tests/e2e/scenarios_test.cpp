@@ -179,6 +179,21 @@ TEST_F(PlayedForReal, HeadphoneSoundRefusedBySystemIsSaidAndStaysOff) {
               std::string::npos);
 }
 
+// Without a sound device the game says so and is played into a sound file.
+TEST_F(PlayedForReal, WithoutASoundDeviceTheGameIsPlayedIntoAFile) {
+    Game game({.noSoundCard = true});
+    ASSERT_TRUE(toMainMenu(game));
+    EXPECT_NE(game.output().find("the sound is written to " + game.capturePath()), std::string::npos)
+        << game.output();
+    ASSERT_TRUE(game.press("End"));
+    ASSERT_TRUE(game.hear("quit"));
+    ASSERT_TRUE(game.press("Return"));
+    ASSERT_TRUE(game.hear("thanks"));
+    const auto status = game.exited(60);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 0);
+}
+
 // Without a display the program says what it needs and ends, without a crash.
 TEST_F(PlayedForReal, WithoutADisplayTheProgramSaysWhatItNeeds) {
     Game game;
