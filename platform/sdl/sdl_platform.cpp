@@ -232,9 +232,10 @@ private:
     // With the window on X the yield sleeps on the server connection itself, for 1 ms at
     // the most, and SDL reads the connection only when the server sent something: a key
     // wakes the sleep at once, and an idle pass costs one system call instead of SDL's
-    // dozen. SDL still looks every few milliseconds for what it keeps apart from the
-    // connection (controllers coming and going, the screen saver), and at once after the
-    // program itself spoke to the server, which may have left events read but not taken.
+    // dozen. SDL still looks at everything now and then (kHousekeepingMs) for what it
+    // keeps apart from the connection (controllers coming and going, the screen saver),
+    // and at once after the program itself spoke to the server, whose answers may have
+    // brought events along that were read off the connection but not taken yet.
     void waitOnX11() {
         bool pump = m_pumpSoon || SDL_GetTicks64() >= m_nextPumpMs || m_x11.hasQueuedEvents();
         if (!pump && !SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) pump = m_x11.waitReadable(kWaitMicroseconds);
