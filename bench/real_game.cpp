@@ -13,6 +13,12 @@
 //                    time of the whole program while the level runs without a key
 //                    (idle_cpu_pct) and while the player walks about (walking_cpu_pct), in
 //                    percent of one core
+// BM_KeyToMix        a key typed into the window (H, the best score: "0" in a new game) to
+//                    its answer starting in the mix, from just before xdotool starts to send
+//                    the key (so xdotool's own start counts too): key_to_mix_ms (median of
+//                    10) and key_to_mix_max_ms. The mix places a sound at the start of the
+//                    period it is mixed in, up to one period (2.9 ms) before it was started;
+//                    a sound card then plays it after its buffering (bench_output_latency)
 #include "e2e/harness.h"
 #include "platform/real.h"
 
@@ -20,6 +26,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -33,6 +40,8 @@ using e2e::Clock;
 
 // The settings the game ships with: the wave writer plays as a card with them would.
 const e2e::Setup kShipped{.music = true, .alsoftConf = "period_size = 128\nperiods = 3"};
+// The same without music, where a crash must be told from the rest by ear.
+const e2e::Setup kQuiet{.music = false, .alsoftConf = "period_size = 128\nperiods = 3"};
 
 // A value of /proc/<pid>/status, in kilobytes.
 double statusKb(pid_t pid, const std::string& field) {
@@ -72,6 +81,13 @@ std::string missing() {
     return e2e::Game::missing();
 }
 
+// From the program's start to level 1 of Easy.
+bool startRealGame(e2e::Game& game) {
+    return game.start() && game.hear("gameIntro", 90) && game.hear("arrows") && game.hear("startGame") &&
+           game.press("Return") && game.hear("dif1") && game.press("Return") && game.hear("sayLevel") &&
+           game.hear("1");
+}
+
 void BM_StartupToIntro(benchmark::State& state) {
     if (const std::string why = missing(); !why.empty()) return state.SkipWithError(why.c_str());
     double deviceMs = 0, introMs = 0;
@@ -96,10 +112,7 @@ void BM_GameResources(benchmark::State& state) {
     if (const std::string why = missing(); !why.empty()) return state.SkipWithError(why.c_str());
     for (auto _ : state) {
         e2e::Game game(kShipped);
-        const bool playing = game.start() && game.hear("gameIntro", 90) && game.hear("arrows") &&
-                             game.hear("startGame") && game.press("Return") && game.hear("dif1") &&
-                             game.press("Return") && game.hear("sayLevel") && game.hear("1");
-        if (!playing) return state.SkipWithError("the game did not start");
+        if (!startRealGame(game)) return state.SkipWithError("the game did not start");
         const pid_t pid = game.pid();
         state.counters["idle_cpu_pct"] = cpuPercentOver(pid, 10);
         state.counters["rss_mb"] = statusKb(pid, "VmRSS") / 1024;
@@ -117,6 +130,30 @@ void BM_GameResources(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_GameResources)->Unit(benchmark::kSecond)->Iterations(1);
+
+void BM_KeyToMix(benchmark::State& state) {
+    if (const std::string why = missing(); !why.empty()) return state.SkipWithError(why.c_str());
+    std::vector<double> delays;
+    for (auto _ : state) {
+        e2e::Game game(kQuiet);
+        if (!startRealGame(game)) return state.SkipWithError("the game did not start");
+        for (int ask = 0; ask < 10; ++ask) {
+            game.listen(0.5);
+            const auto before = Clock::now();
+            game.press("h");
+            const auto answer = game.hear("0", 10);
+            const auto mixStart = game.capture().streamStart();
+            if (!answer || !mixStart) return state.SkipWithError("the answer was not heard");
+            const auto heard = *mixStart + std::chrono::duration_cast<Clock::duration>(
+                                               std::chrono::duration<double>(answer->at));
+            delays.push_back(std::chrono::duration<double, std::milli>(heard - before).count());
+        }
+    }
+    std::sort(delays.begin(), delays.end());
+    state.counters["key_to_mix_ms"] = delays[delays.size() / 2];
+    state.counters["key_to_mix_max_ms"] = delays.back();
+}
+BENCHMARK(BM_KeyToMix)->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace
 

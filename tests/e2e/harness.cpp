@@ -97,6 +97,9 @@ Game::Game(const Setup& setup)
         {"ALSOFT_CONF", m_root + "/alsoft.conf"},
         {"CLATTERBOX_OFFLINE", "1"},
         {"DISPLAY", m_x.display()},
+        // No session bus on a bare X server: without this, D-Bus would start one for every
+        // program (SDL asks for it), a tenth of a second that a desktop never spends.
+        {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + m_root + "/no-session-bus"},
     };
 }
 
