@@ -18,8 +18,10 @@ int main() {
         return 1;
     }
     if (!platform || !platform->openWindow("Clatterbox")) {
+        // Its window is where the keys arrive, so the game needs a display even though it shows nothing.
         std::fprintf(stderr,
-                     "clatterbox: the game window could not open (is a graphical display available?)\n");
+                     "clatterbox: the game window could not open. The game needs a graphical display for "
+                     "its keyboard: start it in a desktop session (DISPLAY set), or under xvfb-run.\n");
         return 1;
     }
     {
