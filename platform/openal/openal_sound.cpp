@@ -53,8 +53,12 @@ public:
     AlContext& operator=(const AlContext&) = delete;
 
     // AL calls address the current context; several devices may be open in one process.
+    // The context is also made the calling thread's own where OpenAL offers that: an AL
+    // call then finds it without taking OpenAL's global lock.
     void makeCurrent() const {
-        if (alcGetCurrentContext() != m_context) alcMakeContextCurrent(m_context);
+        if (alcGetCurrentContext() == m_context) return;
+        alcMakeContextCurrent(m_context);
+        if (const auto setThreadContext = threadContextSetter()) setThreadContext(m_context);
     }
     ALCdevice* device() const { return m_device; }
     bool loopback() const { return m_loopback; }
@@ -74,8 +78,18 @@ public:
     void replace(ALCdevice* device, ALCcontext* context, bool loopback);
 
 private:
+    static PFNALCSETTHREADCONTEXTPROC threadContextSetter() {
+        static const auto setter = alcIsExtensionPresent(nullptr, "ALC_EXT_thread_local_context")
+            ? reinterpret_cast<PFNALCSETTHREADCONTEXTPROC>(alcGetProcAddress(nullptr, "alcSetThreadContext"))
+            : nullptr;
+        return setter;
+    }
+
     void close() {
-        if (alcGetCurrentContext() == m_context) alcMakeContextCurrent(nullptr);
+        if (alcGetCurrentContext() == m_context) {
+            if (const auto setThreadContext = threadContextSetter()) setThreadContext(nullptr);
+            alcMakeContextCurrent(nullptr);
+        }
         alcDestroyContext(m_context);
         alcCloseDevice(m_device);
     }
@@ -190,6 +204,7 @@ public:
         alGenSources(count, m_sources.data());
         if (alGetError() != AL_NO_ERROR) return false;
         m_sourceCount = count;
+        m_applied = {};
         if (m_kind == BufferKind::Plain) {
             const std::array<ALuint, 2> buffers{m_samples->left, m_samples->right};
             for (int side = 0; side < 2; ++side) {
@@ -206,6 +221,7 @@ public:
         applyGains();
         applyPitch();
         applyPlace();
+        applyMinDistance();
         return alGetError() == AL_NO_ERROR;
     }
 
@@ -222,13 +238,17 @@ public:
     }
 
     void play(bool looping) override {
+        const bool mayBePlaying = m_started;   // stopped by us or never played: it is not
         m_looping = looping;
         m_started = true;
         m_samples->context->makeCurrent();
-        for (ALsizei i = 0; i < m_sourceCount; ++i)
-            alSourcei(m_sources[i], AL_LOOPING, looping ? AL_TRUE : AL_FALSE);
+        if (m_applied.looping != looping) {
+            for (ALsizei i = 0; i < m_sourceCount; ++i)
+                alSourcei(m_sources[i], AL_LOOPING, looping ? AL_TRUE : AL_FALSE);
+            m_applied.looping = looping;
+        }
         // Play on a playing source would restart it; a playing buffer only changes its looping.
-        if (!isPlaying()) alSourcePlayv(m_sourceCount, m_sources.data());
+        if (!mayBePlaying || !isPlaying()) alSourcePlayv(m_sourceCount, m_sources.data());
     }
 
     void stop() override {
@@ -278,41 +298,69 @@ public:
 
     void setMinDistance(float distance) override {
         m_minDistance = std::max(distance, 0.001f);
-        applyPlace();
+        applyMinDistance();
     }
 
     const std::string& name() const override { return m_name; }
 
 private:
+    // The apply functions below tell the sources only what changed: the game sets the
+    // same place, volume and pitch again on many passes, and every AL call that changes a
+    // playing source hands the mixer a new set of properties.
+
     // Pan attenuates the far channel in hundredths of a decibel, as volume does both.
     void applyGains() {
-        m_samples->context->makeCurrent();
         const float gain = gainFromHundredthsDb(m_volume);
         if (m_kind == BufferKind::Plain) {
             const float left = m_pan > 0 ? gainFromHundredthsDb(-m_pan) : 1.0f;
             const float right = m_pan < 0 ? gainFromHundredthsDb(m_pan) : 1.0f;
-            alSourcef(m_sources[0], AL_GAIN, gain * left);
-            alSourcef(m_sources[1], AL_GAIN, gain * right);
+            applyGain(0, gain * left);
+            applyGain(1, gain * right);
         } else {
-            alSourcef(m_sources[0], AL_GAIN, gain);
+            applyGain(0, gain);
         }
     }
 
-    void applyPitch() {
+    void applyGain(int source, float gain) {
+        if (source >= m_sourceCount || m_applied.gain[source] == gain) return;
         m_samples->context->makeCurrent();
+        alSourcef(m_sources[source], AL_GAIN, gain);
+        m_applied.gain[source] = gain;
+    }
+
+    void applyPitch() {
         const double hz = std::clamp<double>(m_frequency, 100.0, 200000.0);
         const float pitch = static_cast<float>(hz / m_samples->rate);
+        if (m_sourceCount == 0 || m_applied.pitch == pitch) return;
+        m_samples->context->makeCurrent();
         for (ALsizei i = 0; i < m_sourceCount; ++i) alSourcef(m_sources[i], AL_PITCH, pitch);
+        m_applied.pitch = pitch;
     }
 
     // The field's coordinates are left-handed (+z ahead); OpenAL's are right-handed
     // (-z ahead), so z changes sign and x stays the listener's right.
     void applyPlace() {
-        if (m_kind != BufferKind::Positional || m_sourceCount == 0) return;
+        if (m_kind != BufferKind::Positional || m_sourceCount == 0 || m_applied.place == m_position) return;
         m_samples->context->makeCurrent();
         alSource3f(m_sources[0], AL_POSITION, m_position[0], m_position[1], -m_position[2]);
-        alSourcef(m_sources[0], AL_REFERENCE_DISTANCE, m_minDistance);
+        m_applied.place = m_position;
     }
+
+    void applyMinDistance() {
+        if (m_kind != BufferKind::Positional || m_sourceCount == 0 || m_applied.minDistance == m_minDistance) return;
+        m_samples->context->makeCurrent();
+        alSourcef(m_sources[0], AL_REFERENCE_DISTANCE, m_minDistance);
+        m_applied.minDistance = m_minDistance;
+    }
+
+    // What the sources were last told; negative or empty: not told yet.
+    struct Applied {
+        std::array<float, 2> gain{-1.0f, -1.0f};
+        float pitch = -1.0f;
+        std::optional<bool> looping;
+        std::optional<std::array<float, 3>> place;
+        float minDistance = -1.0f;
+    };
 
     std::shared_ptr<AlSamples> m_samples;
     BufferKind m_kind;
@@ -326,6 +374,7 @@ private:
     float m_minDistance = 1.0f;
     bool m_looping = false;     // as last played
     bool m_started = false;     // played and not stopped since
+    Applied m_applied;
     ALint m_savedOffset = 0;    // where it stood when the device went
 };
 
