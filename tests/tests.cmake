@@ -25,4 +25,11 @@ cb_test_folder(scoreboard cbgame cbfake cbreal) # client against the real server
 if(TARGET cbtool)
   cb_test_folder(tool cbtool)                   # the joystick tool, offscreen
 endif()
+if(TARGET cbtool)
+  # Full disks, read-only folders, killed writes, bad servers and bad recordings; the game's
+  # and the tool's scenario fixtures come along.
+  cb_test_folder(faults cbgame cbfake cbreal cbtool)
+  target_sources(test_faults PRIVATE ${CMAKE_SOURCE_DIR}/tests/game/fixture.cpp
+                                     ${CMAKE_SOURCE_DIR}/tests/tool/tool_fixture.cpp)
+endif()
 include(${CMAKE_CURRENT_LIST_DIR}/e2e/e2e.cmake)  # the real programs under Xvfb, by ear

@@ -1,7 +1,10 @@
 // File helpers shared by every backend: whole-file writes that never leave half a file.
 #include "platform/platform.h"
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
@@ -16,7 +19,32 @@ std::string joinPath(std::string_view folder, std::string_view name) {
     return path;
 }
 
+namespace {
+
+// A writer killed mid-write leaves its temporary file, "<name>.tmp<pid>", behind; once that
+// process is gone nothing will finish it, so the next write of the same file removes it.
+void removeAbandonedTemporaries(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+    const std::string prefix = path.substr(slash == std::string::npos ? 0 : slash + 1) + ".tmp";
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (!name.starts_with(prefix) || name.size() == prefix.size() || name.size() > prefix.size() + 9) continue;
+        const std::string_view digits = name.substr(prefix.size());
+        if (digits.find_first_not_of("0123456789") != std::string_view::npos) continue;
+        const pid_t writer = static_cast<pid_t>(std::stol(std::string(digits)));
+        if (writer == ::getpid() || ::kill(writer, 0) == 0 || errno != ESRCH) continue;
+        ::unlinkat(::dirfd(dir), entry->d_name, 0);
+    }
+    ::closedir(dir);
+}
+
+}  // namespace
+
 bool writeFileAtomic(const std::string& path, std::string_view contents) {
+    removeAbandonedTemporaries(path);
     const std::string temporary = path + ".tmp" + std::to_string(::getpid());
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return false;
