@@ -20,6 +20,15 @@ std::string trimSpaces(std::string_view text) {
     return std::string(text.substr(first, last - first + 1));
 }
 
+// What the score server answers once it has stored a score or a piece of statistics. Any
+// other reply, even with a success status (a proxy's or a captive portal's page), means
+// nothing was stored, and the pending score must stay.
+bool acknowledged(std::string_view reply) {
+    while (!reply.empty() && (reply.back() == '\r' || reply.back() == '\n' || reply.back() == ' '))
+        reply.remove_suffix(1);
+    return reply == "OK";
+}
+
 void replaceAll(std::string& text, std::string_view what, std::string_view with) {
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
         text.replace(at, what.size(), with);
@@ -183,7 +192,7 @@ int32_t brindleScore::sendScore(int32_t cutoff) {
         "&GameDifficulty=" + urlEncode(pending.difficultyCode) +
         "&GameLevel=" + urlEncode(pending.level);
     std::string reply;
-    if (!request(query, reply)) return kSendError;
+    if (!request(query, reply) || !acknowledged(reply)) return kSendError;
     return kDone;
 }
 
@@ -280,7 +289,7 @@ int32_t brindleScore::sendStats(const std::string& whichFile) {
                 "&UserScore=" + urlEncode(userScore) +
                 "&GameDifficulty=" + urlEncode(pending.difficultyCode),
             reply);
-        if (!answered) return kSendError;
+        if (!answered || !acknowledged(reply)) return kSendError;
         objPlatform.doEvents();
     }
     return kDone;

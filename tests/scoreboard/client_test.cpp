@@ -292,9 +292,10 @@ TEST_F(ClientOnFake, NoReplyRefusalsAndGarbageNeverCrashAndNeverCount) {
         {"no reply", noReply(), brindleScore::kSendError, -1, -1},
         {"server error", replyWith("oops", 500), brindleScore::kSendError, -1, -1},
         {"refused", replyWith("refused: unknown game", 400), brindleScore::kSendError, -1, -1},
-        {"empty reply", replyWith(""), brindleScore::kDone, -1, -1},
-        {"garbage", replyWith(std::string("\0;~^[]:@;;~~^^", 15)), brindleScore::kDone, 0, 0},
-        {"html", replyWith("<html><body>Not here</body></html>"), brindleScore::kDone, 0, 0},
+        // Only the server's "OK" says a score was stored: a success status on anything else does not.
+        {"empty reply", replyWith(""), brindleScore::kSendError, -1, -1},
+        {"garbage", replyWith(std::string("\0;~^[]:@;;~~^^", 15)), brindleScore::kSendError, 0, 0},
+        {"html", replyWith("<html><body>Not here</body></html>"), brindleScore::kSendError, 0, 0},
     };
     for (const auto& c : cases) {
         answer = [&](const std::string&) { return c.response; };

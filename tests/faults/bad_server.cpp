@@ -1,0 +1,93 @@
+// The tiny HTTP server of the fault tests: one thread, one connection at a time.
+#include "bad_server.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace faulttest {
+
+BadServer::BadServer(std::function<RawReply(const std::string&)> reply) : m_reply(std::move(reply)) {
+    m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(m_listener, 16) != 0 ||
+        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
+        ::pipe2(m_wake, O_CLOEXEC) != 0)
+        return;
+    m_baseUrl = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/";
+    m_thread = std::thread([this] { serve(); });
+}
+
+BadServer::~BadServer() {
+    if (m_thread.joinable()) {
+        const char stop = 0;
+        [[maybe_unused]] const ssize_t sent = ::write(m_wake[1], &stop, 1);
+        m_thread.join();
+    }
+    for (int fd : m_stalled) ::close(fd);
+    for (int fd : {m_listener, m_wake[0], m_wake[1]})
+        if (fd >= 0) ::close(fd);
+}
+
+void BadServer::setReply(std::function<RawReply(const std::string&)> reply) {
+    std::lock_guard lock(m_mutex);
+    m_reply = std::move(reply);
+}
+
+std::vector<std::string> BadServer::requests() const {
+    std::lock_guard lock(m_mutex);
+    return m_requests;
+}
+
+std::string BadServer::http(int status, const std::string& body, const std::string& extraHeaders) {
+    return "HTTP/1.1 " + std::to_string(status) + " Whatever\r\nContent-Length: " + std::to_string(body.size()) +
+           "\r\nConnection: close\r\n" + extraHeaders + "\r\n" + body;
+}
+
+void BadServer::serve() {
+    for (;;) {
+        pollfd waiting[2] = {{m_listener, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
+        if (::poll(waiting, 2, -1) < 0) continue;
+        if (waiting[1].revents) return;
+        const int connection = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (connection >= 0) answer(connection);
+    }
+}
+
+void BadServer::answer(int connection) {
+    // The request: up to the blank line after its headers.
+    std::string request;
+    char chunk[4096];
+    while (request.find("\r\n\r\n") == std::string::npos && request.size() < 1 << 20) {
+        const ssize_t got = ::recv(connection, chunk, sizeof chunk, 0);
+        if (got <= 0) break;
+        request.append(chunk, static_cast<size_t>(got));
+    }
+    const std::string line = request.substr(0, request.find("\r\n"));
+    RawReply reply;
+    {
+        std::lock_guard lock(m_mutex);
+        m_requests.push_back(line);
+        reply = m_reply(line);
+    }
+    for (size_t sent = 0; sent < reply.bytes.size();) {
+        const ssize_t n = ::send(connection, reply.bytes.data() + sent, reply.bytes.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) break;   // the client gave up (a reply too large for it)
+        sent += static_cast<size_t>(n);
+    }
+    if (reply.stall) {
+        m_stalled.push_back(connection);
+        return;
+    }
+    ::shutdown(connection, SHUT_WR);
+    ::close(connection);
+}
+
+}  // namespace faulttest

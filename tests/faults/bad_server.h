@@ -1,0 +1,48 @@
+// A tiny HTTP server on 127.0.0.1 that answers every request with whatever bytes the test
+// gives it: replies no score server would send, cut off, far too large, or none at all.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace faulttest {
+
+struct RawReply {
+    std::string bytes;    // sent as they are, headers included
+    bool stall = false;   // after the bytes, keep the connection open without a word more
+};
+
+class BadServer {
+public:
+    // `reply` is asked for each request, given its request line ("GET /... HTTP/1.1").
+    explicit BadServer(std::function<RawReply(const std::string& requestLine)> reply);
+    ~BadServer();
+    BadServer(const BadServer&) = delete;
+    BadServer& operator=(const BadServer&) = delete;
+
+    const std::string& baseUrl() const { return m_baseUrl; }   // "" when it could not listen
+    void setReply(std::function<RawReply(const std::string&)> reply);
+    std::vector<std::string> requests() const;                  // the request lines so far
+
+    // A whole HTTP/1.1 reply with this status and body.
+    static std::string http(int status, const std::string& body, const std::string& extraHeaders = "");
+
+private:
+    void serve();
+    void answer(int connection);
+
+    int m_listener = -1;
+    int m_wake[2] = {-1, -1};
+    std::string m_baseUrl;
+    std::thread m_thread;
+    mutable std::mutex m_mutex;
+    std::function<RawReply(const std::string&)> m_reply;
+    std::vector<std::string> m_requests;
+    std::vector<int> m_stalled;
+};
+
+}  // namespace faulttest

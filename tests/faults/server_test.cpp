@@ -1,0 +1,148 @@
+// A score server that answers with garbage, over real HTTP on 127.0.0.1: random bytes, error
+// pages, redirects, lists cut short, replies far too large, a reply that stops half-way, and
+// none at all. No client operation crashes or reads more than a list can hold, the pending
+// score stays, and the game says "errorSending" or "sayNotConnected" and goes on.
+#include "bad_server.h"
+#include "platform/real.h"
+#include "scoreboard/brindleScore.h"
+#include "scoreboard/scorecodec.h"
+#include "scoreboard/submission_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+
+namespace {
+
+using faulttest::BadServer;
+using faulttest::RawReply;
+
+constexpr int kAnyCount = -2;   // the list read from random bytes: whatever it holds, at most ten
+
+struct Garbage {
+    const char* what;
+    RawReply reply;
+    int listed;   // entries the top list reads from it; -1 when it is no reply at all
+};
+
+std::string randomBytes(size_t count) {
+    std::mt19937 random(99);
+    std::string bytes(count, '\0');
+    for (char& byte : bytes) byte = static_cast<char>(random());
+    return bytes;
+}
+
+std::string topList(int entries) {
+    std::vector<score::RemoteEntry> list;
+    for (int i = 1; i <= entries; ++i) list.push_back({100000 - i, "Player" + std::to_string(i), i, "7" + std::to_string(i)});
+    return score::formatTopList(list);
+}
+
+std::vector<Garbage> garbageReplies() {
+    const std::string page =
+        "<!DOCTYPE html><html><head><title>503 Service Unavailable</title></head><body>&nbsp;Sorry, "
+        "the service is down for maintenance.&nbsp;</body></html>";
+    const std::string list = topList(5);
+    const size_t fourthEntry = list.find(":74@");
+    const std::string cut = list.substr(0, fourthEntry + 12);   // entries 1-3, then part of the 4th
+    return {
+        {"random bytes instead of HTTP", {randomBytes(3000)}, -1},
+        {"random bytes with status 200", {BadServer::http(200, randomBytes(3000))}, kAnyCount},
+        {"an error page with status 200", {BadServer::http(200, page)}, 0},
+        {"an error page with status 500", {BadServer::http(500, page)}, -1},
+        {"a top list with status 500", {BadServer::http(500, list)}, -1},
+        {"a redirect", {BadServer::http(302, "", "Location: http://127.0.0.1:9/elsewhere\r\n")}, -1},
+        {"a list cut short in an entry", {BadServer::http(200, cut)}, 3},
+        {"a reply that ends before its length",
+         {"HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(list.size() + 500) + "\r\n\r\n" + list}, -1},
+        {"a list of 200000 entries", {BadServer::http(200, topList(200000))}, 10},
+        {"a reply larger than the client takes", {BadServer::http(200, std::string(20 << 20, ';'))}, -1},
+        {"a reply that stalls after its headers", {"HTTP/1.1 200 OK\r\nContent-Length: 900\r\n\r\n;12~", true}, -1},
+        {"an empty reply with status 200", {BadServer::http(200, "")}, -1},
+        {"the connection closed without a word", {""}, -1},
+    };
+}
+
+// The fake machine hands every request to curl, with the time-outs the client asked for.
+plat::HttpResponse overCurl(plat::fake::FakePlatform& fake, const std::string& url) {
+    return plat::curlGet(url, fake.httpRequests().back().timeouts);
+}
+
+TEST(ClientAgainstABadServer, NoOperationCrashesReadsTooMuchOrLosesThePendingScore) {
+    BadServer server([](const std::string&) { return RawReply{BadServer::http(200, "OK")}; });
+    ASSERT_FALSE(server.baseUrl().empty());
+    plat::fake::FakePlatform fake(plat::fake::makeFakeTempFolder());
+    fake.setHttpHandler([&](const std::string& url) { return overCurl(fake, url); });
+    fake.seedSetting("clatterbox", "scoreboard", "server", server.baseUrl());
+    fake.seedSetting("clatterbox", "scoreboard", "timeoutMs", "400");
+    brindleScore client(fake);
+    ASSERT_TRUE(client.init());
+    const std::string statsFile = plat::joinPath(fake.systemFolder(), "brindleclatterboxstats");
+    client.storeScore(statsFile, 7000, 2, 6, "A report\r\nof two lines", false);
+    // One post goes through, so the position asked for later is that of a real transaction.
+    ASSERT_EQ(client.sendScore(0), brindleScore::kDone);
+
+    for (const Garbage& garbage : garbageReplies()) {
+        SCOPED_TRACE(garbage.what);
+        server.setReply([&](const std::string&) { return garbage.reply; });
+
+        EXPECT_EQ(client.sendScore(0), brindleScore::kSendError);
+        EXPECT_EQ(client.sendStats(statsFile), brindleScore::kSendError);
+        const int32_t position = client.checkScore(10);
+        EXPECT_TRUE(position == -1 || position == 0) << position;
+
+        const int32_t fetched = client.obtainRemoteData(10, 2);
+        if (garbage.listed == -1) {
+            EXPECT_EQ(fetched, -1);
+            EXPECT_EQ(client.numReturned(), 0);
+        } else {
+            EXPECT_EQ(fetched, 0);
+            if (garbage.listed == kAnyCount) EXPECT_LE(client.numReturned(), 10);
+            else EXPECT_EQ(client.numReturned(), garbage.listed);
+        }
+        for (int32_t entry = 0; entry <= 11; ++entry) {
+            EXPECT_GE(client.obtainLevel(entry), entry <= client.numReturned() ? INT32_MIN : 0);
+            if (entry > client.numReturned()) {
+                EXPECT_EQ(client.obtainName(entry), "");
+            }
+        }
+
+        EXPECT_EQ(client.validateScore(1000), brindleScore::kDone) << "the score stays pending";
+        EXPECT_TRUE(std::filesystem::exists(statsFile)) << "and its report with it";
+    }
+}
+
+class GameAgainstABadServer : public scoretest::SubmissionFixture {};
+
+TEST_F(GameAgainstABadServer, SendingSaysErrorSendingKeepsTheScoreAndTheTopTenSaysNotConnected) {
+    BadServer server([](const std::string&) { return RawReply{""}; });
+    ASSERT_FALSE(server.baseUrl().empty());
+    answer = [this](const std::string& url) { return overCurl(fake, url); };
+    fake.seedSetting("clatterbox", "scoreboard", "server", server.baseUrl());
+    fake.seedSetting("clatterbox", "scoreboard", "timeoutMs", "400");
+    startUp();
+    game.blnAutoStats = true;
+
+    size_t errors = 0, notConnected = 0;
+    for (const Garbage& garbage : garbageReplies()) {
+        SCOPED_TRACE(garbage.what);
+        server.setReply([&](const std::string&) { return garbage.reply; });
+        finishGame(5000);
+
+        ASSERT_TRUE(run([&] { game.sendScoreMenu(true); }));
+        EXPECT_EQ(played("errorSending"), ++errors);
+        EXPECT_EQ(played("sayNotEnough") + played("youMadeIt"), 0u);
+        EXPECT_TRUE(scorePending());
+        EXPECT_TRUE(std::filesystem::exists(game.statsUploadPath()));
+        EXPECT_EQ(game.strMode, "menu");
+
+        bool fetched = false;
+        ASSERT_TRUE(run([&] { fetched = game.fetchRemoteTop10(); }));
+        EXPECT_EQ(fetched, garbage.listed != -1);
+        EXPECT_EQ(played("sayNotConnected"), notConnected += fetched ? 0 : 1);
+        for (int16_t place = 1; place <= 10; ++place) EXPECT_GE(game.remoteTopLevel(place), fetched ? INT32_MIN : 0);
+    }
+}
+
+}  // namespace
