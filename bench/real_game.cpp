@@ -1,6 +1,6 @@
 // The real game's figures, measured from outside as a player's machine sees it: the
 // program started on a private Xvfb with OpenAL Soft's wave writer as its sound card
-// (three periods of 128 frames, as the shipped settings ask), keys typed with xdotool,
+// (the output periods the shipped settings ask for), keys typed with xdotool,
 // and what it plays recognised in the written sound.
 //
 //   bench_real_game [benchmark flags]       (needs Xvfb and xdotool; no display needed)
@@ -38,10 +38,19 @@ namespace {
 
 using e2e::Clock;
 
-// The settings the game ships with: the wave writer plays as a card with them would.
-const e2e::Setup kShipped{.music = true, .alsoftConf = "period_size = 128\nperiods = 3"};
+// The period lines of the settings the game ships with (beside the programs).
+std::string shippedPeriods() {
+    std::ifstream in(plat::executableFolder() + "/clatterbox-alsoft.conf");
+    std::string line, periods;
+    while (std::getline(in, line))
+        if (line.starts_with("period_size") || line.starts_with("periods")) periods += line + "\n";
+    return periods;
+}
+
+// The shipped settings: the wave writer plays as a card with them would.
+const e2e::Setup kShipped{.music = true, .alsoftConf = shippedPeriods()};
 // The same without music, where a crash must be told from the rest by ear.
-const e2e::Setup kQuiet{.music = false, .alsoftConf = "period_size = 128\nperiods = 3"};
+const e2e::Setup kQuiet{.music = false, .alsoftConf = shippedPeriods()};
 
 // A value of /proc/<pid>/status, in kilobytes.
 double statusKb(pid_t pid, const std::string& field) {
