@@ -33,3 +33,4 @@ if(TARGET cbtool)
                                      ${CMAKE_SOURCE_DIR}/tests/tool/tool_fixture.cpp)
 endif()
 include(${CMAKE_CURRENT_LIST_DIR}/e2e/e2e.cmake)  # the real programs under Xvfb, by ear
+cb_test_folder(soak cbgame cbfake)              # thousands of random games from the main menu
