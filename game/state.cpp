@@ -8,8 +8,10 @@
 frmMain::frmMain(plat::Platform& platform) : platform(platform) {
     // One generator for the whole run, seeded once from the clock; tests seed it again.
     const plat::DateTime now = platform.currentDateTime();
-    const uint32_t seconds = static_cast<uint32_t>(((now.year * 12 + now.month) * 31 + now.day) * 86400 +
-                                                   now.hour * 3600 + now.minute * 60 + now.second);
+    // Counted in unsigned arithmetic: the seconds of any real date overflow 32 bits, and
+    // only their low bits matter to the seed.
+    const uint32_t day = (static_cast<uint32_t>(now.year) * 12 + now.month) * 31 + now.day;
+    const uint32_t seconds = day * 86400u + static_cast<uint32_t>(now.hour * 3600 + now.minute * 60 + now.second);
     seedRandom(seconds * 1000u + static_cast<uint32_t>(platform.nowMs()));
     arrLevelLog[0].lngLevel = 1;
     // The window's key and joystick events come here.

@@ -1,0 +1,77 @@
+# The sanitizer build: clang's address and undefined-behaviour checks on the shared
+# libraries, a libFuzzer program for every reader of outside data, and the soak test.
+# Each fuzz target also runs briefly as a test; scripts/fuzz runs them for longer.
+
+if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  message(FATAL_ERROR "The sanitizer build needs clang: configure it with CC=clang CXX=clang++")
+endif()
+
+# Undefined behaviour stops the program, so that a fuzz target or the soak test fails on it.
+set(CB_SANITIZE -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+foreach(library cbcore cbfake cbgame cbserver)
+  target_compile_options(${library} PRIVATE ${CB_SANITIZE} -fsanitize=fuzzer-no-link)
+endforeach()
+
+enable_testing()
+find_package(Qt6 COMPONENTS Core QUIET)
+
+set(CB_FUZZ_FINDINGS ${CMAKE_SOURCE_DIR}/fuzz/findings)
+set(CB_FUZZ_SECONDS 15 CACHE STRING "Seconds each fuzz target runs as a test")
+
+file(GLOB CB_FUZZ_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/fuzz/*_fuzz.cpp)
+foreach(source ${CB_FUZZ_SOURCES})
+  get_filename_component(target ${source} NAME_WE)
+  string(REGEX REPLACE "_fuzz$" "" name ${target})
+  set(extra_sources)
+  set(extra_libraries)
+  if(name STREQUAL "joystick")
+    # The set-up tool's list texts; QtCore only, no display.
+    if(NOT Qt6Core_FOUND)
+      continue()
+    endif()
+    set(extra_sources ${CMAKE_SOURCE_DIR}/joystick/tool/assignments.cpp)
+    set(extra_libraries Qt6::Core)
+  endif()
+  add_executable(${target} ${source} ${CMAKE_SOURCE_DIR}/fuzz/fuzz_support.cpp
+    ${CMAKE_SOURCE_DIR}/fuzz/sanitizer_defaults.cpp ${extra_sources})
+  target_compile_options(${target} PRIVATE ${CB_SANITIZE} -fsanitize=fuzzer)
+  target_link_options(${target} PRIVATE ${CB_SANITIZE} -fsanitize=fuzzer)
+  target_link_libraries(${target} PRIVATE cbgame cbfake cbserver ${extra_libraries})
+
+  # The short run: the seed corpus, then new inputs for a few seconds. New inputs go to a
+  # working corpus in the build folder; crash files to fuzz/findings.
+  set(work ${CMAKE_BINARY_DIR}/fuzz-corpus/${name})
+  file(MAKE_DIRECTORY ${work} ${CB_FUZZ_FINDINGS})
+  set(options -max_total_time=${CB_FUZZ_SECONDS} -timeout=10 -rss_limit_mb=2048
+      -artifact_prefix=${CB_FUZZ_FINDINGS}/${name}-)
+  if(EXISTS ${CMAKE_SOURCE_DIR}/fuzz/dict/${name}.dict)
+    list(APPEND options -dict=${CMAKE_SOURCE_DIR}/fuzz/dict/${name}.dict)
+  endif()
+  add_test(NAME fuzz_${name}
+    COMMAND ${target} ${options} ${work} ${CMAKE_SOURCE_DIR}/fuzz/corpus/${name})
+  set_tests_properties(fuzz_${name} PROPERTIES
+    LABELS fuzz
+    TIMEOUT 300
+    ENVIRONMENT "CLATTERBOX_SOURCE=${CMAKE_SOURCE_DIR}")
+endforeach()
+
+# The soak test: thousands of random games on the fake machine under the sanitizers.
+include(GoogleTest)
+file(GLOB CB_SOAK_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/soak/*.cpp)
+if(CB_SOAK_SOURCES)
+  file(GLOB CB_SOAK_SUPPORT CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
+  add_executable(test_soak ${CB_SOAK_SOURCES} ${CB_SOAK_SUPPORT} ${CMAKE_SOURCE_DIR}/fuzz/sanitizer_defaults.cpp)
+  target_compile_options(test_soak PRIVATE ${CB_SANITIZE})
+  target_link_options(test_soak PRIVATE ${CB_SANITIZE})
+  target_link_libraries(test_soak PRIVATE cbgame cbfake GTest::gtest GTest::gmock)
+  target_include_directories(test_soak PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  # Leaks count as errors (sanitizer_defaults.cpp; the list of the test's properties
+  # cannot carry a third variable).
+  gtest_discover_tests(test_soak
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES
+      TIMEOUT 600
+      ENVIRONMENT "CLATTERBOX_SOURCE=${CMAKE_SOURCE_DIR}"
+      ENVIRONMENT_MODIFICATION "CLATTERBOX_BIN=set:${CMAKE_BINARY_DIR}/bin"
+      LABELS soak)
+endif()

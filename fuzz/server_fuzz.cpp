@@ -1,0 +1,129 @@
+// Every request the score server answers, through its service on a fresh database for each
+// input. The input is a text of requests separated by blank lines: the first line of a
+// request names it ("update", "view" or "stats"), every other line is a query key and
+// value, "key=value", with %XX for any byte. Two lines help the fuzzer past the checks:
+// "+game" adds the game's name and identifier, "+score=N" the encoded score N and its
+// verification under the request's transaction number and difficulty.
+#include "fuzz/fuzz_support.h"
+#include "scoreboard/scorecodec.h"
+#include "server/scoreservice.h"
+#include "server/scorestore.h"
+
+#include <cstdio>
+#include <optional>
+
+namespace {
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::string percentDecoded(std::string_view text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
+            out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+std::string valueOf(const QueryParams& query, const std::string& key) {
+    const auto it = query.find(key);
+    return it == query.end() ? std::string() : it->second;
+}
+
+struct Request {
+    std::string kind;
+    QueryParams query;
+};
+
+Request readRequest(std::string_view block, const score::ScoreConfig& config) {
+    Request request;
+    bool addGame = false;
+    std::optional<std::string> score;
+    size_t at = 0;
+    bool first = true;
+    while (at <= block.size()) {
+        size_t end = block.find('\n', at);
+        if (end == std::string_view::npos) end = block.size();
+        const std::string_view line = block.substr(at, end - at);
+        at = end + 1;
+        if (first) {
+            request.kind = std::string(line);
+            first = false;
+        } else if (line == "+game") {
+            addGame = true;
+        } else if (line.starts_with("+score=")) {
+            score = std::string(line.substr(7));
+        } else {
+            const size_t equals = line.find('=');
+            if (equals == std::string_view::npos) continue;
+            request.query.emplace(percentDecoded(line.substr(0, equals)), percentDecoded(line.substr(equals + 1)));
+        }
+    }
+    if (addGame) {
+        request.query.emplace("GameName", std::string(score::kGameName));
+        request.query.emplace("GameID", config.gameID);
+    }
+    if (score) {
+        const std::string transID = valueOf(request.query, "TransID");
+        const std::string scoreText = *score + valueOf(request.query, "GameDifficulty");
+        request.query.emplace("UserScore", score::encodeText(scoreText, transID, config.addend));
+        const int64_t verify = score::leadingNumber(*score) + config.verifyOffset;
+        request.query.emplace("UserNameVerify", score::encodeText(std::to_string(verify), transID, config.addend));
+    }
+    return request;
+}
+
+void removeDatabase(const std::string& path) {
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) std::remove((path + suffix).c_str());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    const std::string path = plat::joinPath(fuzz::scratchFolder(), "scores.db");
+    removeDatabase(path);
+    const score::ScoreConfig config;
+    {
+        ScoreStore store(path);
+        ScoreService service(store, config);
+        size_t at = 0;
+        while (at < text.size()) {
+            size_t end = text.find("\n\n", at);
+            if (end == std::string_view::npos) end = text.size();
+            const Request request = readRequest(text.substr(at, end - at), config);
+            at = end + 2;
+
+            ServiceReply reply;
+            if (request.kind == "update") {
+                reply = service.update(request.query);
+            } else if (request.kind == "view") {
+                reply = service.view(request.query);
+                if (reply.status == 200) {
+                    // The list says how many entries it holds, and the client finds them all.
+                    const int32_t count = score::leadingNumber(std::string_view(reply.body).substr(6));
+                    fuzz::check(reply.body.starts_with("count="), "a list without its count");
+                    fuzz::check(score::parseTopList(reply.body, ScoreService::kMaxInTop).size() ==
+                                    static_cast<size_t>(count),
+                                "the client reads another number of entries");
+                }
+            } else if (request.kind == "stats") {
+                reply = service.stats(request.query);
+            } else {
+                continue;
+            }
+            fuzz::check(reply.status == 200 || reply.status == 400 || reply.status == 404, "unexpected status");
+        }
+    }
+    removeDatabase(path);
+    return 0;
+}
