@@ -3,6 +3,7 @@
 #include "e2e/capture.h"
 #include "e2e/listen.h"
 #include "platform/real.h"
+#include "real/loopback_fixture.h"
 #include "real/real_support.h"
 
 #include <gtest/gtest.h>
@@ -18,27 +19,7 @@ using realtest::makeTone;
 using realtest::rms;
 using realtest::Tone;
 
-class DeviceRecovery : public ::testing::Test {
-protected:
-    void SetUp() override {
-        plat::SoundOptions options;
-        options.loopback = true;
-        m_sound = plat::openOpenALSound(options);
-        ASSERT_TRUE(m_sound) << "OpenAL Soft's loopback device did not open";
-    }
-
-    std::vector<float> render(double seconds) {
-        return m_sound->render(static_cast<size_t>(seconds * m_sound->outputRate()));
-    }
-
-    plat::SoundRef make(const Tone& tone, plat::BufferKind kind) {
-        auto buffer = m_sound->createBuffer(makeTone(tone), kind, "tone");
-        EXPECT_TRUE(buffer);
-        return buffer;
-    }
-
-    std::unique_ptr<plat::OpenALSound> m_sound;
-};
+using DeviceRecovery = realtest::LoopbackTest;
 
 TEST_F(DeviceRecovery, AReopenedDeviceKeepsEveryBufferWithItsSettings) {
     const auto loop = make({.hz = 441, .seconds = 0.5}, plat::BufferKind::Plain);

@@ -1,6 +1,7 @@
 // The OpenAL sound device measured through its loopback output: sides, distance,
 // pan, volume, rate, one-shots and loops, stop and rewind, duplicates, formats.
 #include "platform/real.h"
+#include "real/loopback_fixture.h"
 #include "real_support.h"
 
 #include <gtest/gtest.h>
@@ -11,25 +12,8 @@ using realtest::Tone;
 
 namespace {
 
-class LoopbackSound : public ::testing::Test {
+class LoopbackSound : public realtest::LoopbackTest {
 protected:
-    void SetUp() override {
-        plat::SoundOptions options;
-        options.loopback = true;
-        m_sound = plat::openOpenALSound(options);
-        ASSERT_TRUE(m_sound) << "OpenAL Soft's loopback device did not open";
-    }
-
-    std::vector<float> render(double seconds) {
-        return m_sound->render(static_cast<size_t>(seconds * m_sound->outputRate()));
-    }
-
-    plat::SoundRef make(const Tone& tone, plat::BufferKind kind) {
-        auto buffer = m_sound->createBuffer(makeTone(tone), kind, "tone");
-        EXPECT_TRUE(buffer);
-        return buffer;
-    }
-
     struct Levels {
         double left, right;
     };
@@ -53,8 +37,6 @@ protected:
         }
         return played;
     }
-
-    std::unique_ptr<plat::OpenALSound> m_sound;
 };
 
 // Full-scale level of the test tone: amplitude 0.5 as root mean square.
