@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <sys/resource.h>
 #include <vector>
@@ -50,6 +51,7 @@ private:
 // The two ways a folder refuses writes.
 enum class Refusal { FullDisk, ReadOnly };
 const char* refusalName(Refusal refusal);
+inline void PrintTo(Refusal refusal, std::ostream* out) { *out << refusalName(refusal); }
 
 // Makes `folder` refuse writes that way, for as long as the returned guard lives. Null,
 // with the reason in `skip`, when this machine cannot (no mounting: read-only cannot be
