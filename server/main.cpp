@@ -20,6 +20,7 @@ struct Options {
     int port = 8733;
     std::string database = "clatterbox-scores.db";
     int threads = 32;
+    int logLimit = ScoreStore::kDefaultLogLimit;
     score::ScoreConfig config;
 };
 
@@ -30,7 +31,10 @@ void usage(std::ostream& out) {
            "  --port N                    port (default 8733; 0 picks a free one)\n"
            "  --db PATH                   SQLite database file (default clatterbox-scores.db)\n"
            "  --threads N                 worker threads, one per open connection (default 32)\n"
-           "  --game-id ID                the game's 7-character identifier (default "
+           "  --wal-pages N               pages the write-ahead log holds before it starts again\n"
+           "                              (default "
+        << ScoreStore::kDefaultLogLimit << "; the file stays within about twice that)\n"
+        << "  --game-id ID                the game's 7-character identifier (default "
         << defaults.gameID << ")\n"
         << "  --transaction-offset N      (default " << defaults.transOffset << ")\n"
         << "  --check-offset N            (default " << defaults.checkOffset << ")\n"
@@ -64,6 +68,7 @@ bool parseOptions(int argc, char** argv, Options& options) {
         else if (option == "--port") good = number(value, 0, 65535, n), options.port = static_cast<int>(n);
         else if (option == "--db") options.database = value;
         else if (option == "--threads") good = number(value, 1, 1024, n), options.threads = static_cast<int>(n);
+        else if (option == "--wal-pages") good = number(value, 16, 1000000, n), options.logLimit = static_cast<int>(n);
         else if (option == "--game-id") good = score::isGameID(value), options.config.gameID = value;
         else if (option == "--transaction-offset") good = number(value, 0, 999999999, options.config.transOffset);
         else if (option == "--check-offset") good = number(value, 0, 999999999, options.config.checkOffset);
@@ -106,7 +111,7 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
 
     try {
-        ScoreStore store(options.database);
+        ScoreStore store(options.database, options.logLimit);
         ScoreService service(store, options.config);
 
         httplib::Server server;

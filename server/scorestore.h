@@ -3,10 +3,14 @@
 
 #include "scoreboard/scorecodec.h"
 
+#include <condition_variable>
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 struct sqlite3;
@@ -26,11 +30,13 @@ enum class AppendResult { Stored, NoSuchScore, Full };
 class ScoreStore {
 public:
     // Opens (creating when needed) the database file; throws std::runtime_error on failure.
-    explicit ScoreStore(const std::string& path);
+    explicit ScoreStore(const std::string& path, int logLimit = kDefaultLogLimit);
+    // Finishes every write already asked for, then closes the file with the log moved into it.
     ~ScoreStore();
     ScoreStore(const ScoreStore&) = delete;
     ScoreStore& operator=(const ScoreStore&) = delete;
 
+    // Returns once the score is committed.
     void addScore(const PostedScore& posted);
     // Appends one statistics piece to the newest score posted with these values, unless
     // it already holds maxPieces pieces.
@@ -41,18 +47,66 @@ public:
     // The statistics stored for the newest score of a transaction, if any.
     std::optional<std::string> statsFor(const std::string& gameID, const std::string& transID);
 
-private:
-    void exec(const char* sql);
-    static sqlite3_stmt* prepare(sqlite3* db, const char* sql);
+    // Pages the write-ahead log may hold before writing waits for it to be moved into the
+    // file and started again from its beginning.
+    static constexpr int kDefaultLogLimit = 8192;
 
-    // Two connections, each shared by the worker threads under its own lock: writes wait
-    // for each other (and for the log being moved into the file now and then), while
-    // reads go on beside them.
-    std::mutex m_writeMutex;
+private:
+    // One write waiting for the writer thread; `work` runs inside its transaction.
+    struct WriteJob {
+        std::function<void()> work;
+        std::exception_ptr error;
+        bool done = false;                   // under m_queueMutex
+        std::condition_variable finished;
+    };
+
+    // Queues the work for the writer thread and waits until it is committed (or failed).
+    void write(std::function<void()> work);
+    void writerLoop();
+    void commitBatch(const std::vector<WriteJob*>& batch);
+    void afterCommit(int logPages);
+    void checkpointerLoop();
+    static int onCommit(void* store, sqlite3* db, const char* name, int logPages);
+    void closeAll();
+
+    void insertScore(const PostedScore& posted);
+    AppendResult appendPiece(const std::string& gameID, const std::string& transID, int32_t score,
+                             int difficultyCode, const std::string& piece, int maxPieces);
+
+    // Writes go through one thread and one connection: whatever queued while a
+    // transaction ran is committed together in the next, so a busy server commits far
+    // less often than it is asked to.
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_insert = nullptr;
     sqlite3_stmt* m_findForStats = nullptr;
     sqlite3_stmt* m_append = nullptr;
+    std::mutex m_queueMutex;
+    std::condition_variable m_queued;      // the writer thread waits for work
+    std::vector<WriteJob*> m_queue;
+    bool m_stopWriting = false;
+    int m_committedLogPages = 0;           // the log's size after the last commit (writer thread)
+    std::thread m_writer;
+
+    // Checkpoints run on a connection and thread of their own, never inside a commit: one
+    // whenever the log has grown by m_checkpointPages. Past m_logLimit, they follow each
+    // other until at most m_restartTail pages are left to move; then writing waits while
+    // the rest is moved and the log starts again. At twice the limit writing waits anyway,
+    // so the log file holds at most twice the limit and one transaction.
+    const int m_logLimit;
+    const int m_checkpointPages;
+    const int m_restartTail;
+    sqlite3* m_checkpointDb = nullptr;
+    std::mutex m_checkpointMutex;
+    std::condition_variable m_checkpointChanged;
+    int m_logPages = 0;                    // pages in the log
+    int m_pagesInFile = 0;                 // of those, pages already moved into the file
+    int m_checkpointDueAt = 0;             // the log size at which the next checkpoint runs
+    bool m_holdWrites = false;             // writing is to wait for the log to start again
+    bool m_writesHeld = false;             // the writer waits (or has stopped for good)
+    bool m_stopCheckpointing = false;
+    std::thread m_checkpointer;
+
+    // Reads share one connection under their own lock and go on beside the writes.
     std::mutex m_readMutex;
     sqlite3* m_readDb = nullptr;
     sqlite3_stmt* m_top = nullptr;

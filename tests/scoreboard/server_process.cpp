@@ -103,6 +103,15 @@ bool ServerProcess::stop() {
     return clean;
 }
 
+void ServerProcess::kill() {
+    if (m_pid > 0) {
+        ::kill(m_pid, SIGKILL);
+        ::waitpid(m_pid, nullptr, 0);
+        m_pid = -1;
+    }
+    stop();
+}
+
 SilentServer::SilentServer() {
     m_socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};

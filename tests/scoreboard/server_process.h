@@ -21,6 +21,8 @@ public:
     bool start();
     // SIGTERM, then waits for the process to end; true when it ended by itself with status 0.
     bool stop();
+    // SIGKILL, as a crash would end it, and waits for the process to be gone.
+    void kill();
     bool running() const { return m_pid > 0; }
     const std::string& baseUrl() const { return m_baseUrl; }   // "http://127.0.0.1:PORT/"
     const std::string& error() const { return m_error; }

@@ -10,8 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
+#include <thread>
 
 using scoretest::kConfig;
 using scoretest::Post;
@@ -56,6 +59,31 @@ protected:
     std::string topList(char difficultyCode) {
         return get("view_positional.php?InTop=10&GameName=clatterbox&GameID=" + kConfig.gameID +
                    "&GameDifficulty=" + difficultyCode).body;
+    }
+
+    // The top list of difficulty code 8 from the server at `base`.
+    static std::string topList(const std::string& base, int inTop) {
+        return plat::curlGet(base + "view_positional.php?InTop=" + std::to_string(inTop) +
+                             "&GameName=clatterbox&GameID=" + kConfig.gameID + "&GameDifficulty=8", {}).body;
+    }
+
+    // Players posting scores at difficulty code 8 at the same time, so that their posts
+    // are committed together; the transactions of the posts the server acknowledged.
+    static std::vector<std::string> postAtOnce(const std::string& base, int players, int postsEach) {
+        std::vector<std::vector<std::string>> acknowledged(players);
+        std::vector<std::thread> threads;
+        for (int p = 0; p < players; ++p)
+            threads.emplace_back([&, p] {
+                for (int i = 0; i < postsEach; ++i) {
+                    const std::string transID = std::to_string(1000 * (p + 1) + i);
+                    const Post post = Post::valid(10000 + players * i + p, '8', transID);
+                    if (plat::curlGet(post.url(base), {}).status == 200) acknowledged[p].push_back(transID);
+                }
+            });
+        for (std::thread& thread : threads) thread.join();
+        std::vector<std::string> all;
+        for (const auto& some : acknowledged) all.insert(all.end(), some.begin(), some.end());
+        return all;
     }
 
     std::string storedStats(const std::string& transID) {
@@ -176,6 +204,7 @@ TEST_F(RealServer, ScoresAreKeptAcrossRestarts) {
     client->storeScore("", 4321, 1, 9, "", false);
     ASSERT_EQ(client->sendScore(0), brindleScore::kDone);
     EXPECT_TRUE(server->stop()) << "the server ends cleanly on SIGTERM";
+    EXPECT_FALSE(std::filesystem::exists(database + "-wal")) << "everything was moved into the database file";
 
     ServerProcess again(database);
     ASSERT_TRUE(again.start()) << again.error();
@@ -184,6 +213,39 @@ TEST_F(RealServer, ScoresAreKeptAcrossRestarts) {
     ASSERT_EQ(client->numReturned(), 1);
     EXPECT_EQ(client->obtainScore(1), 4321);
     EXPECT_EQ(client->obtainLevel(1), 9);
+}
+
+TEST_F(RealServer, EveryScoreAcknowledgedBeforeTheServerIsKilledIsKept) {
+    const auto acknowledged = postAtOnce(server->baseUrl(), 4, 50);
+    server->kill();
+
+    ServerProcess again(database);
+    ASSERT_TRUE(again.start()) << again.error();
+    const std::string list = topList(again.baseUrl(), 500);
+    EXPECT_TRUE(list.starts_with("count=200:")) << list.substr(0, 40);
+    EXPECT_EQ(acknowledged.size(), 200u);
+    for (const std::string& transID : acknowledged) EXPECT_GT(score::findPosition(list, transID), 0) << transID;
+}
+
+TEST_F(RealServer, TheWriteAheadLogStaysWithinItsLimitWhilePlayersPostAndRead) {
+    constexpr int kLimit = 64;
+    const std::string small = folder + "/small.db";
+    ServerProcess limited(small, {"--wal-pages", std::to_string(kLimit)});
+    ASSERT_TRUE(limited.start()) << limited.error();
+    std::atomic<bool> posting{true};
+    std::thread reader([&] {
+        while (posting) topList(limited.baseUrl(), 10);
+    });
+    const auto acknowledged = postAtOnce(limited.baseUrl(), 4, 100);
+    posting = false;
+    reader.join();
+
+    // Each post adds a few pages: without starting again the log would hold over a thousand.
+    const uintmax_t pageBytes = 4096 + 24, headerBytes = 32;
+    EXPECT_LE(std::filesystem::file_size(small + "-wal"), (2 * kLimit + 32) * pageBytes + headerBytes);
+    EXPECT_EQ(acknowledged.size(), 400u);
+    EXPECT_TRUE(topList(limited.baseUrl(), 500).starts_with("count=400:"));
+    EXPECT_TRUE(limited.stop()) << "the server ends cleanly on SIGTERM";
 }
 
 TEST_F(RealServer, AStoppedOrSilentServerIsASendingErrorAndTheScoreStaysPending) {
