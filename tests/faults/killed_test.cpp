@@ -12,12 +12,13 @@
 #include <fcntl.h>
 #include <random>
 #include <regex>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
-constexpr int kKills = 40;
+constexpr int kKills = 60;
 
 // One file of the program, as the program writes and reads it.
 struct WrittenFile {
@@ -38,6 +39,7 @@ protected:
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);   // never outlives a test that dies itself
             ::close(progress[0]);
             for (int64_t round = firstRound;; ++round) {
                 const char tick = 0;
@@ -51,7 +53,7 @@ protected:
             if (::read(progress[0], &tick, 1) != 1) break;
         }
         // A moment somewhere in the round just begun: opening, writing, syncing or renaming.
-        volatile unsigned spin = m_random() % 400000;
+        volatile unsigned spin = m_random() % 1500000;
         while (spin > 0) spin = spin - 1;
         ::kill(child, SIGKILL);
         int status = 0;
