@@ -148,13 +148,13 @@ void ScoreStore::closeAll() {
 void ScoreStore::write(std::function<void()> work) {
     WriteJob job;
     job.work = std::move(work);
+    std::future<void> committed = job.committed.get_future();
     {
-        std::unique_lock lock(m_queueMutex);
+        std::lock_guard lock(m_queueMutex);
         m_queue.push_back(&job);
-        m_queued.notify_one();
-        job.finished.wait(lock, [&job] { return job.done; });
     }
-    if (job.error) std::rethrow_exception(job.error);
+    m_queued.notify_one();
+    committed.get();
 }
 
 void ScoreStore::writerLoop() {
@@ -168,13 +168,11 @@ void ScoreStore::writerLoop() {
             batch.swap(m_queue);
         }
         commitBatch(batch);
-        {
-            // Woken under the lock: a caller cannot return and take its job away before this ends.
-            std::lock_guard lock(m_queueMutex);
-            for (WriteJob* job : batch) {
-                job->done = true;
-                job->finished.notify_one();
-            }
+        for (WriteJob* job : batch) {
+            // The caller may return (and its job go) as soon as its promise is kept.
+            std::promise<void> committed = std::move(job->committed);
+            if (job->error) committed.set_exception(job->error);
+            else committed.set_value();
         }
         batch.clear();
         afterCommit(m_committedLogPages);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -56,8 +57,7 @@ private:
     struct WriteJob {
         std::function<void()> work;
         std::exception_ptr error;
-        bool done = false;                   // under m_queueMutex
-        std::condition_variable finished;
+        std::promise<void> committed;
     };
 
     // Queues the work for the writer thread and waits until it is committed (or failed).
