@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace cbtest {
 
@@ -73,6 +74,26 @@ public:
 
 private:
     bool m_prepared = false;
+};
+
+// A menu heard from its start: the game prepared as start-up leaves it, the sound log
+// cleared and the menu's start time taken when the test calls startHearing().
+class MenuFixture : public GameFixture {
+public:
+    int64_t t0 = 0;  // when the menu under test starts
+
+    void startHearing() {
+        fake.clearLog();
+        t0 = fake.nowMs();
+    }
+    // Every prompt heard since the menu started, in order (music loops left out).
+    std::vector<std::string> prompts() const {
+        std::vector<std::string> names;
+        for (const auto& e : fake.log())
+            if (e.op == "play") names.push_back(e.name);
+        return names;
+    }
+    void tap(int64_t afterMs, std::string_view key) { fake.tapKey(t0 + afterMs, key); }
 };
 
 }  // namespace cbtest

@@ -10,25 +10,11 @@ namespace {
 using cbtest::Ended;
 using Names = std::vector<std::string>;
 
-struct MenusTest : cbtest::GameFixture {
-    int64_t t0 = 0;  // when the menu under test starts
-
+struct MenusTest : cbtest::MenuFixture {
     MenusTest() {
         prepareLikeStartup();
-        fake.clearLog();
-        t0 = fake.nowMs();
+        startHearing();
     }
-
-    // Every prompt heard since the menu started, in order (music loops left out).
-    Names prompts() const {
-        Names names;
-        for (const auto& e : fake.log()) {
-            if (e.op == "play") names.push_back(e.name);
-        }
-        return names;
-    }
-
-    void tap(int64_t afterMs, std::string_view key) { fake.tapKey(t0 + afterMs, key); }
 
     Ended runMainMenu(int64_t forMs) {
         fake.endRunAt(t0 + forMs);

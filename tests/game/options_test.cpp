@@ -10,26 +10,13 @@ namespace {
 using cbtest::Ended;
 using Names = std::vector<std::string>;
 
-struct OptionsTest : cbtest::GameFixture {
-    int64_t t0 = 0;
-
+struct OptionsTest : cbtest::MenuFixture {
     OptionsTest() {
         prepareLikeStartup();
         game.loadSound("menuBackground", game.objMusicBuffer);
         game.strMode = "menu";
-        fake.clearLog();
-        t0 = fake.nowMs();
+        startHearing();
     }
-
-    Names prompts() const {
-        Names names;
-        for (const auto& e : fake.log()) {
-            if (e.op == "play") names.push_back(e.name);
-        }
-        return names;
-    }
-
-    void tap(int64_t afterMs, std::string_view key) { fake.tapKey(t0 + afterMs, key); }
 
     // Runs a menu to its end; the run fails the test if it is still going after 20 s.
     void run(const std::function<void()>& menu) {
