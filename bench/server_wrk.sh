@@ -10,7 +10,8 @@
 # and the same read path at a steady load of 16 connections that each wait 1 ms between
 # requests. The goal: at least 5,000 requests per second with a 99th-percentile latency
 # of at most 5 ms; flat-out runs show the most the server can take, the steady run the
-# latency a player sees under that load.
+# latency a player sees under that load. While posting, the size of the database's
+# write-ahead log is sampled every 0.1 s and the largest size seen is printed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -42,7 +43,11 @@ echo "scoreserver at $base, $(nproc) cores, wrk -t2 -c$connections -d${seconds}s
 
 echo
 echo "== posting scores (update_blah.php) =="
+( while :; do stat -c %s "$work/scores.db-wal" 2>/dev/null || true; sleep 0.1; done ) >"$work/wal_sizes" &
+sampler_pid=$!
 wrk -t2 -c"$connections" -d"${seconds}s" --latency -s bench/server_post.lua "$base" | tee "$work/post.txt"
+kill "$sampler_pid"; wait "$sampler_pid" 2>/dev/null || true
+awk '$1 > most { most = $1 } END { printf "largest write-ahead log while posting: %.1f MB\n", most / 1048576 }' "$work/wal_sizes"
 
 view="${base}view_positional.php?InTop=10&GameName=clatterbox&GameID=Cbx7Rq4&GameDifficulty=8"
 echo

@@ -65,6 +65,7 @@ ScoreStore::ScoreStore(const std::string& path, int logLimit)
     : m_logLimit(std::max(logLimit, 2)),
       m_checkpointPages(std::max(m_logLimit / 8, 1)),
       m_restartTail(std::max(m_logLimit / 32, 1)),
+      m_lastTail(m_logLimit),
       m_checkpointDueAt(m_checkpointPages) {
     try {
         m_db = openDatabase(path);
@@ -237,8 +238,12 @@ void ScoreStore::checkpointerLoop() {
             return m_stopCheckpointing || m_holdWrites || m_logPages >= m_checkpointDueAt;
         });
         if (m_stopCheckpointing) return;
+        // Past the limit, writes wait once the part left to move is small, or has stopped
+        // shrinking because the writer adds as much as each checkpoint moves.
+        const int tail = m_logPages - m_pagesInFile;
         const bool restart =
-            m_holdWrites || (m_logPages >= m_logLimit && m_logPages - m_pagesInFile <= m_restartTail);
+            m_holdWrites || (m_logPages >= m_logLimit && (tail <= m_restartTail || tail >= m_lastTail));
+        m_lastTail = m_logPages >= m_logLimit ? tail : m_logLimit;
         if (restart) {
             m_holdWrites = true;
             m_checkpointChanged.wait(lock, [this] { return m_writesHeld; });
@@ -259,6 +264,7 @@ void ScoreStore::checkpointerLoop() {
         } else if (restart) {
             // The next commit starts the log from its beginning.
             m_logPages = m_pagesInFile = 0;
+            m_lastTail = m_logLimit;
             m_checkpointDueAt = m_checkpointPages;
         } else {
             // Past the limit the next checkpoint runs as soon as anything more is written,

@@ -89,8 +89,8 @@ private:
 
     // Checkpoints run on a connection and thread of their own, never inside a commit: one
     // whenever the log has grown by m_checkpointPages. Past m_logLimit, they follow each
-    // other until at most m_restartTail pages are left to move; then writing waits while
-    // the rest is moved and the log starts again. At twice the limit writing waits anyway,
+    // other until at most m_restartTail pages are left to move (or what is left stops
+    // shrinking); then writing waits while the rest is moved and the log starts again. At twice the limit writing waits anyway,
     // so the log file holds at most twice the limit and one transaction.
     const int m_logLimit;
     const int m_checkpointPages;
@@ -100,6 +100,7 @@ private:
     std::condition_variable m_checkpointChanged;
     int m_logPages = 0;                    // pages in the log
     int m_pagesInFile = 0;                 // of those, pages already moved into the file
+    int m_lastTail = 0;                    // pages left to move when the checkpointer last looked
     int m_checkpointDueAt = 0;             // the log size at which the next checkpoint runs
     bool m_holdWrites = false;             // writing is to wait for the log to start again
     bool m_writesHeld = false;             // the writer waits (or has stopped for good)
