@@ -39,8 +39,9 @@ foreach(source ${CB_FUZZ_SOURCES})
   target_link_libraries(${target} PRIVATE cbgame cbfake cbserver ${extra_libraries})
 
   # The short run: the seed corpus, then new inputs for a few seconds. New inputs go to a
-  # working corpus in the build folder; crash files to fuzz/findings.
-  set(work ${CMAKE_BINARY_DIR}/fuzz-corpus/${name})
+  # corpus of its own in the build folder (the long runs' corpus would take the short run
+  # longer to replay than it may last); crash files to fuzz/findings.
+  set(work ${CMAKE_BINARY_DIR}/fuzz-short/${name})
   file(MAKE_DIRECTORY ${work} ${CB_FUZZ_FINDINGS})
   set(options -max_total_time=${CB_FUZZ_SECONDS} -timeout=10 -rss_limit_mb=2048
       -artifact_prefix=${CB_FUZZ_FINDINGS}/${name}-)
