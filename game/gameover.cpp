@@ -121,24 +121,38 @@ void frmMain::gameOver() {
     writeOptions();
     lngSavedVolume = lngMusicVolume;
 
-    playAndWait("sayGameOver");
-    waitSeconds(1);
-    playAndWait("sayFinalScore");
+    bool filed = false;
+    try {
+        playAndWait("sayGameOver");
+        waitSeconds(1);
+        playAndWait("sayFinalScore");
 
-    fileHighScore();
-    writeHighScores();
-    if (lngScore >= 2000000 && lngDifficulty == 2) writeCheatsFile();
+        fileHighScore();
+        writeHighScores();
+        filed = true;
+        if (lngScore >= 2000000 && lngDifficulty == 2) writeCheatsFile();
 
-    lngNumberToSay = lngScore;
-    stopSpeech();
-    sayNumber(false);
-    queueSpeech("sayPoints");
-    do {
-        pumpSpeech();
-        doEvents();
-    } while ((objSpeechBuffer && objSpeechBuffer->isPlaying()) || intSpeechCount > 0);
+        lngNumberToSay = lngScore;
+        stopSpeech();
+        sayNumber(false);
+        queueSpeech("sayPoints");
+        do {
+            pumpSpeech();
+            doEvents();
+        } while ((objSpeechBuffer && objSpeechBuffer->isPlaying()) || intSpeechCount > 0);
 
-    playBreakable("gameOver", 5);
+        playBreakable("gameOver", 5);
+    } catch (const ProgramExit&) {
+        // The program ends in the middle of the ending (a recording that cannot be played, the
+        // window closed), but the game is over: its score is kept before the program goes.
+        if (!filed) {
+            fileHighScore();
+            writeHighScores();
+        }
+        writeStatsReport();
+        storeGameScore();
+        throw;
+    }
 
     writeStatsReport();
     storeGameScore();

@@ -68,7 +68,7 @@ void damage(const std::string& folder, const std::string& name, Damage how) {
 
 // ---- where a recording is loaded
 
-enum class Reached { StartUp, NoProfile, LevelStart, BonusRound };
+enum class Reached { StartUp, NoProfile, LevelStart, BonusRound, GameOver };
 
 struct LoadPoint {
     const char* name;
@@ -89,7 +89,12 @@ const LoadPoint kLoadPoints[] = {
     {"approach1", Reached::LevelStart},       // a wall cue
     {"sayLevel", Reached::LevelStart},        // the speech queue
     {"backgroundBonus", Reached::BonusRound}, // a bonus round's music
+    {"sayGameOver", Reached::GameOver},       // the first words of the game's end
+    {"thousand", Reached::GameOver},          // the final score, spoken
+    {"gameOver", Reached::GameOver},          // the closing sound
 };
+
+constexpr int32_t kFinalScore = 4321;
 
 // One run of the program on a fresh folder and machine.
 class ProgramRun : public cbtest::GameFixture {
@@ -125,6 +130,13 @@ public:
                     game.changeLevel(true, true);
                     for (;;) game.gamePass();
                 });
+            case Reached::GameOver:
+                startGameDirect(1);
+                game.checkProfile();   // the scoreboard client, as start-up makes it
+                damageIt();
+                game.lngScore = kFinalScore;
+                game.lngLevel = 3;
+                return runGuarded([&] { game.gameOver(); });
         }
         return cbtest::Ended::Script;
     }
@@ -139,7 +151,10 @@ TEST_P(DamagedRecording, SaysWhatIsWrongAndEndsThroughTheShutdown) {
         // (or, without a profile, ends as it should, after speaking).
         ProgramRun run;
         const cbtest::Ended ended = run.reach(point, [] {});
-        EXPECT_EQ(ended, point.reached == Reached::NoProfile ? cbtest::Ended::ProgramExit : cbtest::Ended::Script);
+        const cbtest::Ended expected = point.reached == Reached::NoProfile ? cbtest::Ended::ProgramExit
+                                       : point.reached == Reached::GameOver ? cbtest::Ended::GameEnded
+                                                                            : cbtest::Ended::Script;
+        EXPECT_EQ(ended, expected);
         EXPECT_GT(run.fake.count(point.name, "create"), 0u);
         EXPECT_TRUE(run.fake.messages().empty());
     }
@@ -162,6 +177,13 @@ TEST_P(DamagedRecording, SaysWhatIsWrongAndEndsThroughTheShutdown) {
         // The end came at once: nothing was heard after the message.
         for (const plat::fake::SoundEvent& event : run.fake.log())
             EXPECT_FALSE(event.timeMs > message.timeMs && (event.op == "play" || event.op == "loop")) << event.name;
+        if (point.reached == Reached::GameOver) {
+            // The game was over: its score is filed, reported and pending for the scoreboard all the same.
+            const std::string score = std::to_string(kFinalScore);
+            EXPECT_EQ(run.readFile("highscor.dat").rfind(score + "\r\n3\r\n", 0), 0u);
+            EXPECT_NE(run.readFile("stats.txt").find("Final Score: " + score), std::string::npos);
+            EXPECT_NE(run.fake.setting("clatterbox", "installation", "rgsv").value_or("0"), "0");
+        }
     }
 }
 
