@@ -5,11 +5,13 @@
 #include "fault_support.h"
 #include "game/fixture.h"
 #include "joystick/mapfile.h"
+#include "platform/real.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <fcntl.h>
+#include <filesystem>
 #include <random>
 #include <regex>
 #include <sys/prctl.h>
@@ -158,6 +160,27 @@ TEST_F(KilledWhileWriting, JoystickFileAsTheToolSavesItIsAlwaysOneWholeVersion) 
                         return versionCheck<joymap::Mapping>(std::string(joymap::kFileName), versions, texts, [&] {
                             const joymap::ReadResult read = joymap::readMapFile(file);
                             return read.status == joymap::ReadStatus::Ok ? read.values : joymap::Mapping{};
+                        });
+                    }});
+}
+
+// The per-user settings store, where the pending score waits for the scoreboard.
+TEST_F(KilledWhileWriting, SettingsStoreFileIsAlwaysOneWholeVersion) {
+    plat::IniSettings settings(folder);
+    const std::array<std::string, 2> versions{".118.121.-239", ".120.119.124.-363"};
+    std::array<std::string, 2> texts;
+    settings.save("clatterbox", "keyboard", "identify", "600000");
+    for (int v = 0; v < 2; ++v) {
+        settings.save("clatterbox", "installation", "rgsv", versions[v]);
+        texts[v] = faulttest::readFile(settings.filePath("clatterbox"));
+    }
+    const std::string name = std::filesystem::path(settings.filePath("clatterbox")).filename();
+    killRepeatedly({name, [&](int64_t round) {
+                        settings.save("clatterbox", "installation", "rgsv", versions[round % 2]);
+                    },
+                    [&] {
+                        return versionCheck<std::string>(name, versions, texts, [&] {
+                            return settings.get("clatterbox", "installation", "rgsv", "none");
                         });
                     }});
 }

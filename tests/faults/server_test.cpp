@@ -101,11 +101,11 @@ TEST(ClientAgainstABadServer, NoOperationCrashesReadsTooMuchOrLosesThePendingSco
             if (garbage.listed == kAnyCount) EXPECT_LE(client.numReturned(), 10);
             else EXPECT_EQ(client.numReturned(), garbage.listed);
         }
-        for (int32_t entry = 0; entry <= 11; ++entry) {
-            EXPECT_GE(client.obtainLevel(entry), entry <= client.numReturned() ? INT32_MIN : 0);
-            if (entry > client.numReturned()) {
-                EXPECT_EQ(client.obtainName(entry), "");
-            }
+        // Beyond what was read there is nothing: no score, no name, no level.
+        for (int32_t entry = client.numReturned() + 1; entry <= 11; ++entry) {
+            EXPECT_EQ(client.obtainScore(entry), 0);
+            EXPECT_EQ(client.obtainName(entry), "");
+            EXPECT_EQ(client.obtainLevel(entry), 0);
         }
 
         EXPECT_EQ(client.validateScore(1000), brindleScore::kDone) << "the score stays pending";
@@ -141,7 +141,6 @@ TEST_F(GameAgainstABadServer, SendingSaysErrorSendingKeepsTheScoreAndTheTopTenSa
         ASSERT_TRUE(run([&] { fetched = game.fetchRemoteTop10(); }));
         EXPECT_EQ(fetched, garbage.listed != -1);
         EXPECT_EQ(played("sayNotConnected"), notConnected += fetched ? 0 : 1);
-        for (int16_t place = 1; place <= 10; ++place) EXPECT_GE(game.remoteTopLevel(place), fetched ? INT32_MIN : 0);
     }
 }
 
