@@ -76,6 +76,11 @@ void frmMain::newGame() {
     for (int i = 1; i <= 200; ++i) arrLevelLog[i] = LevelLogEntry{};
     arrLevelLog[0].lngLevel = 1;
     arrLevelLog[1].lngLevel = 1;
+
+    // The keyboard is not read in the menus, and a tap counts until the next read: one
+    // read here forgets the keys tapped there (the Escape that left a menu, the letters of
+    // a code), while a key still held shows in the first pass.
+    readInputDevices();
 }
 
 void frmMain::gamePass() {

@@ -94,6 +94,26 @@ TEST_F(GameLoopTest, StartGameRunsPassesUntilTheRunEnds) {
     EXPECT_GE(fake.count("sayLevel", "play"), 1u);
 }
 
+// Keys tapped in the menus are no moves of the game that follows: neither the Escape that
+// left the options (the exit question) nor the P of a code typed at the main menu (a pause).
+TEST_F(GameLoopTest, KeysTappedInTheMenusDoNotActInTheNextGame) {
+    fake.tapKey(8000, "Down");     // "options"
+    fake.tapKey(9000, "Enter");
+    fake.tapKey(11000, "Escape");  // back to the main menu
+    int64_t at = 13000;
+    for (const char* key : {"U", "P", "U", "P", "A", "W", "A", "Y"}) fake.tapKey(at += 100, key);
+    fake.tapKey(15000, "Home");    // "startGame"
+    fake.tapKey(16000, "Enter");
+    fake.tapKey(17000, "Enter");   // "dif1"
+    fake.endRunAt(20000);
+    EXPECT_EQ(runProgram(), Ended::Script);
+
+    EXPECT_TRUE(game.cheatOn(game.cheatJumping)) << "the code was typed at the main menu";
+    EXPECT_EQ(game.strMode, "game");
+    EXPECT_EQ(fake.count("confirmExit", "play"), 0u);
+    EXPECT_EQ(played("backgroundPause"), 0u);
+}
+
 // Plays many games in one run, from the main menu to game over and back, and checks
 // that the game loop of the last game runs no deeper in the stack than the first.
 TEST_F(GameLoopTest, ManyGamesInOneRunKeepTheStackFlat) {
