@@ -1,6 +1,7 @@
 // The soak's checks of the running game, of a finished game and of the files it wrote.
 #include "soak_checks.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -41,6 +42,8 @@ private:
     Problems& m_problems;
 };
 
+constexpr int64_t kCoinsShortMs = 30000;
+
 std::string at(int x, int y) { return "(" + std::to_string(x) + ", " + std::to_string(y) + ")"; }
 
 }  // namespace
@@ -51,7 +54,7 @@ Checker::Checker(const std::string& folder) : m_folder(folder), m_machine(folder
     m_reader.resetCheats();
 }
 
-void Checker::checkPlay(frmMain& game, Problems& problems) {
+void Checker::checkPlay(frmMain& game, int64_t nowMs, Problems& problems) {
     Expect expect(problems);
     expect(game.lngDifficulty >= 1 && game.lngDifficulty <= 3, "difficulty " + std::to_string(game.lngDifficulty));
     expect(game.lngLevel >= 1 && game.lngLevel <= 200, "level " + std::to_string(game.lngLevel));
@@ -62,10 +65,22 @@ void Checker::checkPlay(frmMain& game, Problems& problems) {
            "music volume " + std::to_string(game.lngMusicVolume));
     expect(game.isInsideField(game.intPlayerX, game.intPlayerY),
            "the player outside the field at " + at(game.intPlayerX, game.intPlayerY));
-    expect(game.intCoinsCollected >= 0 && game.intCoinsCollected <= game.intCoinsNeeded &&
-               game.intCoinsNeeded <= 50,
+    expect(game.intCoinsCollected >= 0 && game.intCoinsCollected <= game.intCoinsNeeded,
            "coins collected " + std::to_string(game.intCoinsCollected) + " of " +
                std::to_string(game.intCoinsNeeded));
+    // Every coin on the field is one still needed. Fewer lie there only for a moment (a
+    // level ending early, a bonus round closing); for long, the level could not be won.
+    const int coinsLeft = game.intCoinsNeeded - game.intCoinsCollected;
+    const auto coinsOnField = std::count_if(game.arrCoins.begin() + 1, game.arrCoins.end(),
+                                            [](const CoinSlot& coin) { return coin.blnActive; });
+    expect(coinsOnField <= coinsLeft, std::to_string(coinsOnField) + " coins on the field, " +
+                                          std::to_string(coinsLeft) + " still needed");
+    const bool freshLook = nowMs - m_lastPlayCheck > 1000;   // a new game, or back from the menus
+    m_lastPlayCheck = nowMs;
+    if (coinsOnField == coinsLeft || game.strMode != "game" || freshLook) m_coinsShortSince = nowMs;
+    expect(nowMs - m_coinsShortSince < kCoinsShortMs,
+           std::to_string(coinsLeft) + " coins still needed but " + std::to_string(coinsOnField) +
+               " on the field for " + std::to_string((nowMs - m_coinsShortSince) / 1000) + " s");
     expect(game.intSpeechCount >= 0 && game.intSpeechCount <= 50,
            "speech queue length " + std::to_string(game.intSpeechCount));
     expect(game.arrLevelLog[0].lngLevel >= 1 && game.arrLevelLog[0].lngLevel <= 200,

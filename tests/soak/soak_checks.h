@@ -20,7 +20,7 @@ public:
     explicit Checker(const std::string& folder);
 
     // Ranges and the tables against their counters, while a game is played.
-    void checkPlay(frmMain& game, Problems& problems);
+    void checkPlay(frmMain& game, int64_t nowMs, Problems& problems);
 
     // The state a finished game leaves: no health left, ranges, the score filed.
     void checkGameOver(frmMain& game, Problems& problems);
@@ -38,6 +38,8 @@ public:
 private:
     std::string m_folder;
     std::set<std::string> m_startingFiles;   // what the folder held before any game
+    int64_t m_coinsShortSince = 0;           // fewer coins on the field than needed since then
+    int64_t m_lastPlayCheck = 0;
     plat::fake::FakePlatform m_machine;
     frmMain m_reader;
 };

@@ -5,6 +5,11 @@
 #include <sstream>
 
 namespace soak {
+namespace {
+
+uintptr_t spread(uintptr_t low, uintptr_t high) { return high >= low ? high - low : 0; }
+
+}  // namespace
 
 void Figures::add(const Figures& other) {
     games += other.games;
@@ -52,7 +57,9 @@ std::string Figures::summary() const {
         << "  codes completed:";
     for (int i = 1; i <= 12; ++i) out << ' ' << codes[i];
     out << "\n  windfalls " << windfalls << ", codes files " << codesFiles << ", side trips from the main menu "
-        << menuVisits << ", state checks " << stateChecks << "\n";
+        << menuVisits << ", state checks " << stateChecks << "\n"
+        << "  stack spread over the games: game loop " << spread(gameDepthLow, gameDepthHigh)
+        << " bytes, main menu " << spread(menuDepthLow, menuDepthHigh) << " bytes\n";
     return out.str();
 }
 

@@ -20,7 +20,7 @@
 namespace soak {
 namespace {
 
-constexpr int64_t kGameCapMs = 6 * 60 * 1000;            // longer games are left by Escape and Enter
+constexpr int64_t kGameCapMs = 5 * 60 * 1000;            // longer games are left by Escape and Enter
 constexpr int64_t kStuckMs = kGameCapMs + 10 * 60 * 1000;  // nothing began or ended for this long
 constexpr int64_t kPlayCheckEveryMs = 250;
 constexpr int kMostGamesPerSession = 10;
@@ -108,12 +108,18 @@ private:
     bool chance(double p) { return std::uniform_real_distribution<double>(0, 1)(m_rng) < p; }
     int between(int low, int high) { return std::uniform_int_distribution<int>(low, high)(m_rng); }
     void tap(int64_t atMs, const std::string& key, int64_t holdMs = 30) { m_fake.tapKey(atMs, key, holdMs); }
+    // One of the keys, held for a while. The draws are made one after the other, so that a
+    // seed plays the same session whatever order a compiler evaluates arguments in.
+    template <size_t N>
+    void tapOneOf(int64_t atMs, const char* const (&keys)[N], int holdLow, int holdHigh) {
+        const char* key = pick(m_rng, keys);
+        tap(atMs, key, between(holdLow, holdHigh));
+    }
     std::string lastPrompt() const;
     bool inMainMenu() const;
     std::string directionToNearestCoin(int64_t& holdMs);
     void answerHttp();
 
-    uint64_t m_seed;
     std::mt19937_64 m_rng;
     std::string m_folder;
     plat::fake::FakePlatform m_fake;
@@ -126,7 +132,6 @@ private:
     int64_t m_nextTurn = 0;
     int64_t m_lastProgress = 0;
     std::deque<PlanKey> m_plan;
-    bool m_wantGame = false;          // the main menu's plan leads to a game
     std::string m_lastTransID = "none";
     Checker::Record m_record;         // what the files must show of the finished games
 
@@ -155,9 +160,8 @@ private:
 };
 
 Session::Session(uint64_t seed)
-    : m_seed(seed),
-      m_rng(seed * 0x9E3779B97F4A7C15ull + 0x2545F4914F6CDD1Dull),
-      m_folder([this] {
+    : m_rng(seed * 0x9E3779B97F4A7C15ull + 0x2545F4914F6CDD1Dull),
+      m_folder([] {
           removeWrittenFiles(soakFolder());
           return soakFolder();
       }()),
@@ -166,8 +170,8 @@ Session::Session(uint64_t seed)
     m_targetGames = between(1, kMostGamesPerSession);
     m_fake.setLogging(false);
     // The clock moves 1 to 8 ms per yield: a fast machine or a slow one.
-    const int steps[] = {1, 2, 2, 4, 4, 4, 8, 8, 8};
-    m_fake.setStepMs(steps[between(0, 8)]);
+    const int steps[] = {1, 4, 8, 8, 16, 16, 16, 16};
+    m_fake.setStepMs(steps[between(0, 7)]);
     m_fake.setTimeLimit(int64_t{m_targetGames + 2} * kStuckMs);
     m_fake.setConnected(chance(0.85));
     // Some sessions start from options someone chose before.
@@ -327,7 +331,9 @@ void Session::watchGame(int64_t now, uintptr_t depth) {
     frmMain& game = *m_game;
     const std::string& mode = game.strMode;
     const bool inPlay = mode == "game" || mode == "pause game";
-    if (mode == "game") m_gameDepth = std::max(m_gameDepth, depth);
+    // The game loop's own yield is the shallowest in play; the first second is left out,
+    // where the game's set-up yields deeper and a game may end before its first pass.
+    if (mode == "game" && now - m_gameStart > 1000) m_gameDepth = std::max(m_gameDepth, depth);
 
     if (game.blnBonusRound && !m_inBonus) {
         ++m_figures.bonusRounds;
@@ -376,7 +382,7 @@ void Session::watchGame(int64_t now, uintptr_t depth) {
         m_nextPlayCheck = now + kPlayCheckEveryMs;
         ++m_figures.stateChecks;
         Problems problems;
-        m_checker.checkPlay(game, problems);
+        m_checker.checkPlay(game, now, problems);
         failAll(problems, "in mode \"" + mode + "\" at level " + std::to_string(game.lngLevel));
     }
 }
@@ -470,10 +476,10 @@ void Session::playTurn(int64_t now) {
         tap(now + 1, kToolKeys[tool - 1]);
         m_nextTurn = now + between(30, 300);
     } else if (r < 0.11) {
-        tap(now + 1, pick(m_rng, kInfoKeys), between(20, 120));
+        tapOneOf(now + 1, kInfoKeys, 20, 120);
         m_nextTurn = now + between(30, 500);
     } else if (r < 0.14) {
-        tap(now + 1, pick(m_rng, kOtherPlayKeys), between(20, 700));
+        tapOneOf(now + 1, kOtherPlayKeys, 20, 700);
         m_nextTurn = now + between(30, 300);
     } else if (r < 0.145) {
         tap(now + 1, "Space");
@@ -504,7 +510,7 @@ void Session::pauseTurn(int64_t now) {
         tap(now + 1, "P");   // resumes once the P that paused has been released
         m_nextTurn = now + between(100, 400);
     } else if (r < 0.6) {
-        tap(now + 1, pick(m_rng, kPauseKeys), between(20, 300));
+        tapOneOf(now + 1, kPauseKeys, 20, 300);
         m_nextTurn = now + between(50, 500);
     } else if (r < 0.7) {
         typeCode(frmMain::cheatGoodItem, now);
@@ -529,7 +535,7 @@ void Session::breakableTurn(int64_t now) {
         return;
     }
     // Any other announcement: a key may cut it short.
-    if (chance(0.3)) tap(now + 1, pick(m_rng, kCutKeys), between(20, 100));
+    if (chance(0.3)) tapOneOf(now + 1, kCutKeys, 20, 100);
     m_nextTurn = now + between(50, 600);
 }
 
