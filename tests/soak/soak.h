@@ -29,6 +29,7 @@ struct Figures {
     int toolUses = 0, gamesWithTools = 0;
     int pauses = 0, gamesPaused = 0;
     int exitQuestions = 0;        // Escape during play answered with a key that goes on
+    int focusLosses = 0;          // the game window lost the keyboard for a while
     std::array<int, 13> codes{};  // completed typed codes, by their index 1..12
     int windfalls = 0;            // Normal games given 2,000,000 points to reach the codes file
     int codesFiles = 0;           // games after which the codes file was written and checked

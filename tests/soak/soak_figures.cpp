@@ -30,6 +30,7 @@ void Figures::add(const Figures& other) {
     pauses += other.pauses;
     gamesPaused += other.gamesPaused;
     exitQuestions += other.exitQuestions;
+    focusLosses += other.focusLosses;
     for (size_t i = 0; i < codes.size(); ++i) codes[i] += other.codes[i];
     windfalls += other.windfalls;
     codesFiles += other.codesFiles;
@@ -53,7 +54,7 @@ std::string Figures::summary() const {
         << " mine fields) in " << gamesWithBonus << " games\n"
         << "  tools used " << toolUses << " times in " << gamesWithTools << " games\n"
         << "  pauses " << pauses << " in " << gamesPaused << " games; exit questions answered to go on "
-        << exitQuestions << "\n"
+        << exitQuestions << ", focus lost " << focusLosses << " times\n"
         << "  codes completed:";
     for (int i = 1; i <= 12; ++i) out << ' ' << codes[i];
     out << "\n  windfalls " << windfalls << ", codes files " << codesFiles << ", side trips from the main menu "

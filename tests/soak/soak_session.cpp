@@ -492,6 +492,13 @@ void Session::playTurn(int64_t now) {
     } else if (r < 0.176) {
         tap(now + 1, "Escape");   // and then go on with the game
         m_nextTurn = now + between(50, 300);
+    } else if (r < 0.178) {
+        // The player switches to another window for a while: the keyboard is lost.
+        const int64_t away = between(100, 3000);
+        m_fake.at(now + 1, [this] { m_fake.setFocus(false); });
+        m_fake.at(now + 1 + away, [this] { m_fake.setFocus(true); });
+        ++m_figures.focusLosses;
+        m_nextTurn = now + away + between(20, 300);
     } else if (r < 0.22) {
         m_nextTurn = now + between(100, 2000);   // listens
     } else {
