@@ -169,8 +169,10 @@ Session::Session(uint64_t seed)
       m_checker(m_folder) {
     m_targetGames = between(1, kMostGamesPerSession);
     m_fake.setLogging(false);
-    // The clock moves 1 to 8 ms per yield: a fast machine or a slow one.
-    const int steps[] = {1, 4, 8, 8, 16, 16, 16, 16};
+    // The clock moves 2 to 16 ms per yield: a fast machine or a slow one. (The scenario
+    // tests run at 1 ms; coarser steps let the soak play more games and put more keys
+    // into one yield.)
+    const int steps[] = {2, 4, 8, 16, 16, 16, 16, 16};
     m_fake.setStepMs(steps[between(0, 7)]);
     m_fake.setTimeLimit(int64_t{m_targetGames + 2} * kStuckMs);
     m_fake.setConnected(chance(0.85));
