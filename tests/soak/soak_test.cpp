@@ -14,7 +14,8 @@
 #include <string>
 
 // Under the sanitizers the soak plays thousands of games; the normal build plays a few
-// sessions' worth so that the whole suite stays quick. A build may set its own count.
+// sessions' worth so that the whole suite stays quick. A build may set its own count
+// with the compile definition CLATTERBOX_SOAK_DEFAULT_GAMES.
 #ifndef CLATTERBOX_SOAK_DEFAULT_GAMES
 #if defined(__SANITIZE_ADDRESS__)
 #define CLATTERBOX_SOAK_DEFAULT_GAMES 2000
