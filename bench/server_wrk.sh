@@ -4,11 +4,11 @@
 #   bench/server_wrk.sh [build folder] [seconds] [connections]
 #
 # Starts the build's scoreserver on a free port with a fresh database, then runs wrk
-# three times, each for the given time: posting new scores as fast as it can (the write
-# path, which also fills the table), asking for the top ten of a difficulty as fast as
-# it can (the read path, what every player's "viewRemoteTop10" and position check do),
-# and the same read path at a steady load of 16 connections that each wait 1 ms between
-# requests. The goal: at least 5,000 requests per second with a 99th-percentile latency
+# four times, each for the given time: posting new scores as fast as it can (the write
+# path, which also fills the table), posting at a steady load of 16 connections that
+# each wait 1 ms between requests, asking for the top ten of a difficulty as fast as it
+# can (the read path, what every player's "viewRemoteTop10" and position check do), and
+# the same read path at the steady load. The goal: at least 5,000 requests per second with a 99th-percentile latency
 # of at most 5 ms; flat-out runs show the most the server can take, the steady run the
 # latency a player sees under that load. While posting, the size of the database's
 # write-ahead log is sampled every 0.1 s and the largest size seen is printed.
@@ -49,6 +49,10 @@ wrk -t2 -c"$connections" -d"${seconds}s" --latency -s bench/server_post.lua "$ba
 kill "$sampler_pid"; wait "$sampler_pid" 2>/dev/null || true
 awk '$1 > most { most = $1 } END { printf "largest write-ahead log while posting: %.1f MB\n", most / 1048576 }' "$work/wal_sizes"
 
+echo
+echo "== posting scores, steady load (16 connections, 1 ms between requests) =="
+PACE_MS=1 wrk -t2 -c16 -d"${seconds}s" --latency -s bench/server_post.lua "$base" | tee "$work/post_steady.txt"
+
 view="${base}view_positional.php?InTop=10&GameName=clatterbox&GameID=Cbx7Rq4&GameDifficulty=8"
 echo
 echo "== top ten of a difficulty (view_positional.php), flat out =="
@@ -73,9 +77,10 @@ verdict() {
   local ok=yes
   awk -v r="$rps" 'BEGIN { exit !(r >= 5000) }' || ok=no
   awk -v p="$p99" 'BEGIN { exit !(p <= 5) }' || ok=no
-  printf '%-8s %10s requests/s   p99 %8s ms   goal (>= 5000/s, p99 <= 5 ms) met: %s\n' "$name" "$rps" "$p99" "$ok"
+  printf '%-11s %10s requests/s   p99 %8s ms   goal (>= 5000/s, p99 <= 5 ms) met: %s\n' "$name" "$rps" "$p99" "$ok"
 }
 echo
 verdict post "$work/post.txt"
+verdict post-steady "$work/post_steady.txt"
 verdict view "$work/view.txt"
 verdict steady "$work/steady.txt"
