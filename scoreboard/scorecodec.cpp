@@ -16,6 +16,9 @@ int64_t keyWeight(std::string_view key, int64_t addend) {
     return weight;
 }
 
+// The largest total readTotal reads: 18 digits.
+constexpr int64_t kLargestTotal = 999'999'999'999'999'999;
+
 void scanned(const ScanHook& onScan) {
     if (onScan) onScan();
 }
@@ -116,6 +119,9 @@ std::string decodeText(std::string_view text, std::string_view key, int64_t adde
         if (!parseDigits(number, n)) return {};
         const int64_t code = n - weight;
         if (code < 1 || code > 255) return {};
+        // No total of 18 digits matches a larger sum; stopping here also keeps the sum
+        // of a very long text from overflowing.
+        if (n > kLargestTotal - sum) return {};
         decoded += static_cast<char>(static_cast<unsigned char>(code));
         sum += n;
         dot = next;
