@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 using namespace plat;
 
@@ -29,6 +30,12 @@ bool firesOnce(bool held, bool modeFits, bool& latch) {
 void frmMain::inputStep() {
     if (!readInputDevices()) return;
     const auto down = [this](uint8_t dik) { return arrKeyState[dik] != 0; };
+    // After an answer to a question, keys held since then are taken as pressed already:
+    // they act again only when pressed anew.
+    const bool acting = !std::exchange(blnKeysAnswered, false);
+    const auto firesOnce = [acting](bool held, bool modeFits, bool& latch) {
+        return ::firesOnce(held, modeFits || !acting, latch) && acting;
+    };
     const bool playing = strMode == "game";
     const bool inPlay = playing || strMode == "pause game";
 

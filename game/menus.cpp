@@ -178,6 +178,9 @@ void frmMain::confirmExit() {
         loseHealth("escape", 0);
         return;
     }
+    // The key that answered "go on" is no move of the game: an E or an S held from the
+    // answer uses no tool in the passes that follow.
+    blnKeysAnswered = true;
     strMode = previousMode;
     restoreObjectSounds(static_cast<double>(tick() - asked));
 }

@@ -138,6 +138,19 @@ TEST_F(MenusTest, TheVolumeSetDuringAGameIsSavedWhenItEnds) {
     EXPECT_EQ(options.substr(options.rfind("#\r\n") + 3), "-100\r\n");
 }
 
+// The key that answers "go on" is no move of the game: an E uses no neutralizer.
+TEST_F(MenusTest, TheKeyThatAnswersTheExitQuestionDoesNotActInTheGame) {
+    startGameDirect(1);
+    freezeMovers();
+    game.arrTools[1] = 1;
+    fake.tapKey(fake.nowMs() + 100, "E");
+    fake.endRunAt(fake.nowMs() + 60000);
+    ASSERT_EQ(runGuarded([this] { game.confirmExit(); }), Ended::Script);
+    playFor(300);
+    EXPECT_EQ(game.arrTools[1], 1);
+    EXPECT_EQ(played("neutralize"), 0u);
+}
+
 struct ConfirmCase {
     std::vector<const char*> keys;  // tapped 100 ms apart
     bool gameEnds;
