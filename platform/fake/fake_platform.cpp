@@ -4,6 +4,7 @@
 #include "platform/keycodes.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -261,8 +262,15 @@ public:
             return InputResult::InputLost;
         }
         if (!m_p.m_focused || !m_p.m_keyboardAcquired) return InputResult::NotAcquired;
-        for (size_t i = 0; i < state.size(); ++i)
-            state[i] = (m_p.m_keyHeld[i] || m_p.m_keyTapped[i]) ? 0x80 : 0;
+        // Eight keys at a time (each flag is a byte of 0 or 1, and 1 << 7 is "down"): the
+        // state is read on every pass, and long test runs read it millions of times.
+        for (size_t i = 0; i < state.size(); i += 8) {
+            uint64_t held, tapped;
+            std::memcpy(&held, &m_p.m_keyHeld[i], 8);
+            std::memcpy(&tapped, &m_p.m_keyTapped[i], 8);
+            const uint64_t down = (held | tapped) << 7;
+            std::memcpy(&state[i], &down, 8);
+        }
         m_p.m_keyTapped.fill(false);
         return InputResult::Ok;
     }
