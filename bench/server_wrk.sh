@@ -30,7 +30,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-"$server" --port 0 --db "$work/scores.db" >"$work/out" 2>"$work/err" &
+# SERVER_OPTIONS adds options of the server, e.g. SERVER_OPTIONS="--wal-pages 16384".
+"$server" --port 0 --db "$work/scores.db" ${SERVER_OPTIONS:-} >"$work/out" 2>"$work/err" &
 server_pid=$!
 for _ in $(seq 100); do
   grep -q "listening on" "$work/out" 2>/dev/null && break
