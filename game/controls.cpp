@@ -30,9 +30,9 @@ bool firesOnce(bool held, bool modeFits, bool& latch) {
 void frmMain::inputStep() {
     if (!readInputDevices()) return;
     const auto down = [this](uint8_t dik) { return arrKeyState[dik] != 0; };
-    // After an answer to a question, keys held since then are taken as pressed already:
-    // they act again only when pressed anew.
-    const bool acting = !std::exchange(blnKeysAnswered, false);
+    // Keys down before play began or resumed (a menu's keys, the answer to the exit
+    // question) are taken as pressed already: they act only when pressed anew.
+    const bool acting = !std::exchange(blnKeysFromBefore, false);
     const auto firesOnce = [acting](bool held, bool modeFits, bool& latch) {
         return ::firesOnce(held, modeFits || !acting, latch) && acting;
     };

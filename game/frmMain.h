@@ -220,7 +220,7 @@ public:
     bool blnHeldNeutralize = false, blnHeldCollect = false, blnHeldWallFusion = false;
     bool blnHeldOilSlick = false, blnHeldCoinMode = false, blnHeldScoreInfo = false;
     bool blnHeldEscape = false, blnHeldPause = false, blnHeldPosition = false, blnHeldInventory = false;
-    bool blnKeysAnswered = false;   // the keys held now answered a question: they act when pressed anew
+    bool blnKeysFromBefore = false;   // keys down before play began or resumed: they act when pressed anew
     double sngScoreInfoTick = -1e9;      // tick of the last score-and-level request
     bool blnPauseRearmed = false;        // the joystick's pause was released since the last toggle
     bool blnResume = false;              // leave the pause loop

@@ -77,10 +77,10 @@ void frmMain::newGame() {
     arrLevelLog[0].lngLevel = 1;
     arrLevelLog[1].lngLevel = 1;
 
-    // The keyboard is not read in the menus, and a tap counts until the next read: one
-    // read here forgets the keys tapped there (the Escape that left a menu, the letters of
-    // a code), while a key still held shows in the first pass.
-    readInputDevices();
+    // The keyboard is not read in the menus, and a tap counts until the next read: the keys
+    // tapped or held there (the Escape that left a menu, the letters of a code) are taken as
+    // pressed already, so they act in the game only when pressed anew.
+    blnKeysFromBefore = true;
 }
 
 void frmMain::gamePass() {

@@ -180,7 +180,7 @@ void frmMain::confirmExit() {
     }
     // The key that answered "go on" is no move of the game: an E or an S held from the
     // answer uses no tool in the passes that follow.
-    blnKeysAnswered = true;
+    blnKeysFromBefore = true;
     strMode = previousMode;
     restoreObjectSounds(static_cast<double>(tick() - asked));
 }
