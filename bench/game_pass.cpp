@@ -12,6 +12,7 @@
 // BM_KeyToSound         from a key's arrival at the program to its sound starting: the
 //                       key-down is delivered by the yield, the next pass reads it and plays
 //                       "noItems" through OpenAL
+#include "bench/percentiles.h"
 #include "game/frmMain.h"
 #include "platform/fake/fake_folder.h"
 #include "platform/fake/fake_platform.h"
@@ -194,14 +195,7 @@ void BM_KeyToSound(benchmark::State& state) {
         g.gamePass();
         state.ResumeTiming();
     }
-    // Percentiles, because a busy machine may preempt the odd pass.
-    std::sort(samples.begin(), samples.end());
-    const auto at = [&](double fraction) {
-        return samples[static_cast<size_t>(fraction * static_cast<double>(samples.size() - 1))];
-    };
-    state.counters["p50_us"] = at(0.5);
-    state.counters["p99_us"] = at(0.99);
-    state.counters["max_us"] = samples.back();
+    reportPercentiles(state, samples);
 }
 BENCHMARK(BM_KeyToSound)->Iterations(2000);
 

@@ -7,6 +7,7 @@
 // BM_KeyThroughYield  from a key-down sent to the X server (the XTest extension, as
 //                     xdotool sends it) to the window's onKeyDown; the yield is sleeping
 //                     when the key comes, as in a game loop that waits for the player
+#include "bench/percentiles.h"
 #include "platform/real.h"
 #include "tests/real/xtest_keys.h"
 
@@ -62,16 +63,6 @@ bool yieldUntil(plat::Platform& platform, Condition done) {
     return true;
 }
 
-void percentiles(benchmark::State& state, std::vector<double>& samples) {
-    if (samples.empty()) return;
-    std::sort(samples.begin(), samples.end());
-    const auto at = [&](double fraction) {
-        return samples[static_cast<size_t>(fraction * static_cast<double>(samples.size() - 1))];
-    };
-    state.counters["p50_us"] = at(0.5);
-    state.counters["p99_us"] = at(0.99);
-    state.counters["max_us"] = samples.back();
-}
 
 void BM_IdleYield(benchmark::State& state) {
     Window window;
@@ -86,7 +77,7 @@ void BM_IdleYield(benchmark::State& state) {
         window.platform->doEvents();
         samples.push_back(std::chrono::duration<double, std::micro>(Clock::now() - begin).count());
     }
-    percentiles(state, samples);
+    reportPercentiles(state, samples);
 }
 BENCHMARK(BM_IdleYield)->Iterations(5000)->Unit(benchmark::kMicrosecond);
 
@@ -123,7 +114,7 @@ void BM_KeyThroughYield(benchmark::State& state) {
         yieldUntil(platform, [&] { return window.keys.ups != ups; });
         state.ResumeTiming();
     }
-    percentiles(state, samples);
+    reportPercentiles(state, samples);
 }
 BENCHMARK(BM_KeyThroughYield)->Iterations(500)->Unit(benchmark::kMicrosecond);
 
