@@ -176,6 +176,7 @@ void BM_KeyToSound(benchmark::State& state) {
     frmMain& g = *session.game;
     plat::fake::FakePlatform& fake = *session.fake;
     g.arrTools = {};  // "E" finds no neutralizer and plays "noItems"
+    g.gamePass();     // the game's first pass, which takes the keys from the menus as pressed
     std::vector<double> samples;
     for (auto _ : state) {
         state.PauseTiming();
