@@ -59,6 +59,15 @@ sqlite3_stmt* prepare(sqlite3* db, const char* sql) {
     return statement;
 }
 
+// Flushes one of a connection's files (the database or its log) to the disk through
+// SQLite's own handle: a second descriptor of the file would lose the connections'
+// locks when it is closed.
+void syncFile(sqlite3* db, int filePointer) {
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(db, "main", filePointer, &file) != SQLITE_OK || !file || !file->pMethods) return;
+    file->pMethods->xSync(file, SQLITE_SYNC_NORMAL);
+}
+
 }  // namespace
 
 ScoreStore::ScoreStore(const std::string& path, int logLimit)
@@ -244,6 +253,12 @@ void ScoreStore::checkpointerLoop() {
         const bool restart =
             m_holdWrites || (m_logPages >= m_logLimit && (tail <= m_restartTail || tail >= m_lastTail));
         m_lastTail = m_logPages >= m_logLimit ? tail : m_logLimit;
+        lock.unlock();
+        // A restart flushes the log and the file to the disk while writes wait. Flushing
+        // the log first, and the file after every partial checkpoint (which SQLite leaves
+        // unflushed), leaves that wait only the last few commits to flush.
+        if (restart) syncFile(m_checkpointDb, SQLITE_FCNTL_JOURNAL_POINTER);
+        lock.lock();
         if (restart) {
             m_holdWrites = true;
             m_checkpointChanged.wait(lock, [this] { return m_writesHeld; });
@@ -253,6 +268,7 @@ void ScoreStore::checkpointerLoop() {
         const int result = sqlite3_wal_checkpoint_v2(m_checkpointDb, nullptr,
                                                      restart ? SQLITE_CHECKPOINT_RESTART : SQLITE_CHECKPOINT_PASSIVE,
                                                      &logPages, &pagesInFile);
+        if (!restart && result == SQLITE_OK) syncFile(m_checkpointDb, SQLITE_FCNTL_FILE_POINTER);
         lock.lock();
         if (restart) {
             m_holdWrites = false;

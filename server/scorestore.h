@@ -90,8 +90,10 @@ private:
     // Checkpoints run on a connection and thread of their own, never inside a commit: one
     // whenever the log has grown by m_checkpointPages. Past m_logLimit, they follow each
     // other until at most m_restartTail pages are left to move (or what is left stops
-    // shrinking); then writing waits while the rest is moved and the log starts again. At twice the limit writing waits anyway,
-    // so the log file holds at most twice the limit and one transaction.
+    // shrinking); then writing waits while the rest is moved and the log starts again. At
+    // twice the limit writing waits anyway, so the log file holds at most twice the limit
+    // and one transaction. Each checkpoint flushes what it moved to the disk at once, so
+    // that the wait has little left to flush.
     const int m_logLimit;
     const int m_checkpointPages;
     const int m_restartTail;
