@@ -226,14 +226,13 @@ void frmMain::restoreObjectSounds(double elapsed) {
     for (int i = 1; i <= intStreakNext && i <= 20; ++i) arrStreakTimes[i] += whole;
     for (int i = 1; i <= 40; ++i)
         if (arrBoardItems[i].blnActive) resume(arrBoardItems[i].objSound);
-    if (blnWallFusion) {
-        resume(objFusionLoop);
-        sngFusionExpiry += elapsed;
-    }
+    // Every stored end time moves, running or not: a dose taken after the pause extends
+    // what is left of an effect's time exactly as it would have before.
+    if (blnWallFusion) resume(objFusionLoop);
+    sngFusionExpiry += elapsed;
     for (int kind = 1; kind <= 6; ++kind) {
         for (TimedEffect* effect : {&arrGoodEffects[kind], &arrBadEffects[kind]}) {
-            if (!effect->blnActive) continue;
-            resume(effect->objLoop);
+            if (effect->blnActive) resume(effect->objLoop);
             effect->sngExpiry += elapsed;
         }
     }

@@ -224,6 +224,8 @@ TEST_F(ControlsTest, APauseMovesEveryStoredDeadlineOnByItsLength) {
     game.arrBadEffects[2].sngExpiry = now + 10000;
     game.arrGoodEffects[4].blnActive = true;  // invisibility
     game.arrGoodEffects[4].sngExpiry = now + 12000;
+    game.arrGoodEffects[1].blnActive = false;  // a speed-up's time left over, not running
+    game.arrGoodEffects[1].sngExpiry = now + 5000;
     game.arrBombs[3].blnActive = true;
     game.arrBombs[3].sngFuseTime = now + 9000;
     game.arrOilSlicks[2].blnActive = true;
@@ -245,6 +247,7 @@ TEST_F(ControlsTest, APauseMovesEveryStoredDeadlineOnByItsLength) {
         {"fusion", [&] { return game.sngFusionExpiry; }},
         {"hazard", [&] { return game.arrBadEffects[2].sngExpiry; }},
         {"invisibility", [&] { return game.arrGoodEffects[4].sngExpiry; }},
+        {"speed-up left over", [&] { return game.arrGoodEffects[1].sngExpiry; }},
         {"bomb fuse", [&] { return game.arrBombs[3].sngFuseTime; }},
         {"oil slick", [&] { return game.arrOilSlicks[2].sngExpiry; }},
         {"coin streak", [&] { return static_cast<double>(game.arrStreakTimes[1]); }},
