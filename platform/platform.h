@@ -162,6 +162,9 @@ public:
 
     virtual int64_t nowMs() = 0;            // milliseconds since the program started
     virtual DateTime currentDateTime() = 0;
+    // Milliseconds since the machine started: numbers one player's posts give the score
+    // server, spread far wider than the program's own clock across players.
+    virtual int64_t systemTickMs() = 0;
 
     // Null when the sound device cannot start.
     virtual SoundDevice* sound() = 0;

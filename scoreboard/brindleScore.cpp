@@ -173,7 +173,7 @@ int32_t brindleScore::sendScore(int32_t cutoff) {
     if (pending.score < cutoff) return kBelowCutoff;
     if (!Online()) return kOffline;
 
-    strTransID = std::to_string(objPlatform.nowMs());
+    strTransID = std::to_string(objPlatform.systemTickMs());
     const std::string scoreText = std::to_string(pending.score) + pending.difficultyCode;
     const std::string userScore = encodeText(scoreText, strTransID);
     const std::string verification =
@@ -261,7 +261,6 @@ int32_t brindleScore::sendStats(const std::string& whichFile) {
     arrWork = decode64(line);
     std::string text = trimSpaces(std::string(arrWork.begin(), arrWork.end()));
     replaceAll(text, "\r\n", "<br>");
-    replaceAll(text, "\n", "<br>");
 
     const size_t pieces = std::max<size_t>(1, (text.size() + kStatsPieceSize - 1) / kStatsPieceSize);
     if (pieces > kMaxStatsPieces) return kSendError;

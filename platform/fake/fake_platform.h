@@ -133,6 +133,7 @@ public:
     void doEvents() override;
     int64_t nowMs() override;
     DateTime currentDateTime() override;
+    int64_t systemTickMs() override { return m_machineUptimeMs + nowMs(); }
     SoundDevice* sound() override;
     void playFatalSound(const std::string& path) override;
     Keyboard* keyboard() override;
@@ -235,6 +236,8 @@ public:
     void setHttpHandler(std::function<HttpResponse(const std::string& url)> handler);
     const std::vector<HttpRecord>& httpRequests() const { return m_httpRequests; }
     void setConnected(bool connected) { m_connected = connected; }
+    // How long the machine had run when the program started (the system tick count).
+    void setMachineUptime(int64_t ms) { m_machineUptimeMs = ms; }
 
 private:
     class FakeSoundDevice;
@@ -298,6 +301,7 @@ private:
     std::function<HttpResponse(const std::string&)> m_httpHandler;
     std::vector<HttpRecord> m_httpRequests;
     bool m_connected = true;
+    int64_t m_machineUptimeMs = 2 * 3600 * 1000;
 };
 
 }  // namespace plat::fake

@@ -113,6 +113,12 @@ public:
             .count();
     }
 
+    int64_t systemTickMs() override {
+        timespec uptime{};
+        clock_gettime(CLOCK_BOOTTIME, &uptime);
+        return int64_t{uptime.tv_sec} * 1000 + uptime.tv_nsec / 1000000;
+    }
+
     DateTime currentDateTime() override {
         const std::time_t now = std::time(nullptr);
         std::tm local{};

@@ -41,6 +41,7 @@ public:
     }
     int64_t nowMs() override { return m_real->nowMs(); }
     plat::DateTime currentDateTime() override { return m_real->currentDateTime(); }
+    int64_t systemTickMs() override { return m_real->systemTickMs(); }
     plat::SoundDevice* sound() override { return m_sound; }
     void playFatalSound(const std::string& path) override { messages.push_back("fatal sound " + path); }
     plat::Keyboard* keyboard() override { return m_real->keyboard(); }

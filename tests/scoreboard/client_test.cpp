@@ -89,6 +89,7 @@ TEST_F(ClientOnFake, StoredScoreIsPostedWithEveryKeyAndStaysPending) {
     EXPECT_EQ(client.sendScore(12346), brindleScore::kBelowCutoff);
     EXPECT_TRUE(sent.empty());
 
+    fake.setMachineUptime(7'654'321'000);
     ASSERT_EQ(client.sendScore(0), brindleScore::kDone);
     ASSERT_EQ(sent.size(), 1u);
     const ParsedUrl& post = sent[0];
@@ -101,7 +102,8 @@ TEST_F(ClientOnFake, StoredScoreIsPostedWithEveryKeyAndStaysPending) {
     EXPECT_EQ(post.get("UserCountry"), "Norway");
     EXPECT_EQ(post.get("GameDifficulty"), "8");
     EXPECT_EQ(post.get("GameLevel"), "7");
-    EXPECT_TRUE(score::isDigits(post.get("TransID"), 15));
+    // The transaction number is the machine's tick count, not the program's clock.
+    EXPECT_EQ(post.get("TransID"), std::to_string(7'654'321'000 + fake.nowMs()));
     EXPECT_EQ(decodedSent(post, "UserScore"), "123458");
     EXPECT_EQ(decodedSent(post, "UserNameVerify"), std::to_string(12345 + config.verifyOffset));
     EXPECT_EQ(client.validateScore(1000), brindleScore::kDone) << "sending leaves the score pending";
@@ -220,10 +222,11 @@ TEST_F(ClientOnFake, StatisticsGoInPiecesOfAThousandCharacters) {
 }
 
 TEST_F(ClientOnFake, StatisticsLineBreaksTravelAsBreakTags) {
-    client.storeScore(statsFile, 4000, 2, 5, "Score: 4000\r\nLevel: 5\r\n", false);
+    // Only a carriage return and line feed together make a break.
+    client.storeScore(statsFile, 4000, 2, 5, "Score: 4000\r\nLevel: 5\nTime\r\n", false);
     ASSERT_EQ(client.sendScore(0), brindleScore::kDone);
     ASSERT_EQ(client.sendStats(statsFile), brindleScore::kDone);
-    EXPECT_EQ(sent.back().get("StatText"), "Score: 4000<br>Level: 5<br>");
+    EXPECT_EQ(sent.back().get("StatText"), "Score: 4000<br>Level: 5\nTime<br>");
 }
 
 TEST_F(ClientOnFake, StatisticsNeedTheFileAPendingScoreAndAConnection) {
