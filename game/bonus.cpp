@@ -66,7 +66,6 @@ void frmMain::mineField() {
     blnBlasted = false;
     lngBombsAvoided = 0;
     int32_t scoreBefore = lngScore;
-    int64_t lastWave = tick();
     int64_t nextWaveAfter = 1000;
     int32_t wave = 0;
 
@@ -75,9 +74,10 @@ void frmMain::mineField() {
 
     beginBonusPlay();
 
+    // The first wave falls a second into the round, however long the explanation took.
     // The last wave is kept relative to the round's start, which a pause moves forward,
     // so that a pause does not bring the next wave down at once.
-    int64_t lastWaveFromStart = lastWave - lngBonusStart;
+    int64_t lastWaveFromStart = 0;
     const int64_t interval = lngDifficulty == 1 ? 5000 : lngDifficulty == 2 ? 3000 : 2000;
     while (tick() - lngBonusStart < lngBonusLength && !blnBlasted) {
         inputStep();

@@ -99,8 +99,13 @@ TEST_F(BonusTest, MineFieldSurvivedOnEasy) {
     const int32_t scoreBefore = game.lngScore;
     beatLevelFive(kMineField);
 
-    // Easy: waves of 7, 8, 9 and 10 bombs, one every five seconds from the first second.
+    // Easy: waves of 7, 8, 9 and 10 bombs, one every five seconds from the first second
+    // of play, which starts once the explanation is over.
     EXPECT_EQ(fake.count("tick", "loop"), 34u);
+    const auto ticks = fake.events("tick", "loop");
+    ASSERT_FALSE(ticks.empty());
+    EXPECT_GT(ticks.front().timeMs - game.lngBonusStart, 1000);
+    EXPECT_LE(ticks.front().timeMs - game.lngBonusStart, 1100);
     EXPECT_GT(game.lngBombsAvoided, 0);
     const int32_t points = 300000 + 150 * game.lngBombsAvoided;
     EXPECT_EQ(game.lngScore - scoreBefore, points);
