@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -89,11 +90,13 @@ std::string frmMain::durationText(int64_t seconds) {
     return text;
 }
 
+// One decimal, an exact half rounded away from zero (as "##0.0%" does; printf would
+// round it to even): counted in whole tenths of a percent.
 std::string frmMain::percentText(int32_t part, int32_t whole) {
-    const double ratio = static_cast<double>(part) / (whole == 0 ? 1 : whole);
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f%%", ratio * 100.0);
-    return text;
+    const int64_t divisor = std::llabs(whole == 0 ? 1 : int64_t{whole});
+    const int64_t tenths = (std::llabs(int64_t{part}) * 2000 + divisor) / (2 * divisor);
+    const bool negative = tenths != 0 && (part < 0) != (whole < 0);
+    return (negative ? "-" : "") + std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + "%";
 }
 
 void frmMain::statsLine(const std::string& text) {

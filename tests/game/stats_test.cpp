@@ -83,6 +83,7 @@ TEST_F(StatsTest, TheReportHoldsEveryLineInOrder) {
 TEST_F(StatsTest, PercentagesHaveOneDecimal) {
     struct Case { int32_t part, whole; const char* text; } cases[] = {
         {0, 0, "0.0%"}, {1, 3, "33.3%"}, {2, 3, "66.7%"}, {5, 5, "100.0%"}, {3, 0, "300.0%"}, {1, 8, "12.5%"},
+        {1, 16, "6.3%"}, {5, 16, "31.3%"}, {1, 80, "1.3%"}, {1, 3000, "0.0%"},   // halves round up
     };
     for (const Case& c : cases) EXPECT_EQ(game.percentText(c.part, c.whole), c.text) << c.part << "/" << c.whole;
 }
