@@ -58,6 +58,7 @@ bool frmMain::cheatAllowed(int index) {
 // is not taken as a fresh first letter.
 void frmMain::typeCheatKey(int keyCode) {
     char c = keyCharacter(keyCode);
+    bool continuedCode = false;
     for (int index = 1; index <= 12; ++index) {
         Cheat& cheat = arrCheats[index];
         if (cheat.strCode.empty() || !cheatAllowed(index) || c == '\0' ||
@@ -65,6 +66,7 @@ void frmMain::typeCheatKey(int keyCode) {
             cheat.intProgress = 1;
             continue;
         }
+        continuedCode = continuedCode || cheat.intProgress > 1;
         ++cheat.intProgress;
         if (cheat.intProgress <= static_cast<int16_t>(cheat.strCode.size())) continue;
 
@@ -102,6 +104,9 @@ void frmMain::typeCheatKey(int keyCode) {
                 break;
         }
     }
+    // A P typed inside a code ("wvkpj", "41zap") is a letter, not the pause key: pausing
+    // would change the mode and lose the code half-way.
+    if (continuedCode && keyCode == 'P') blnHeldPause = true;
 }
 
 // A bonus round after the current level. Typed during a bonus round, it marks the level

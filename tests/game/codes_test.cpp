@@ -173,6 +173,30 @@ TEST_F(CodesTest, CodesTypedOnTheKeyboardPlayOnAndOff) {
     EXPECT_EQ(game.lngCheatsUsed, 0);
 }
 
+TEST_F(CodesTest, APTypedInsideACodeDuringPlayDoesNotPause) {
+    const auto typeDuringPlay = [this](const std::string& keys) {
+        const int64_t start = fake.nowMs() + 10;
+        for (size_t i = 0; i < keys.size(); ++i)
+            fake.tapKey(start + 80 * static_cast<int64_t>(i), keys.substr(i, 1), 40);
+        playUntil(start + 80 * static_cast<int64_t>(keys.size()) + 100);
+    };
+    putShot(5);
+    typeDuringPlay("WVKPJ");
+    EXPECT_TRUE(game.arrGoodEffects[4].blnActive) << "invisible";
+    typeDuringPlay("41ZAP");
+    EXPECT_FALSE(game.arrMovers[5].blnActive) << "the shot is gone";
+    EXPECT_EQ(game.lngCheatsUsed, 2);
+    EXPECT_EQ(game.strMode, "game");
+    EXPECT_EQ(fake.count("backgroundPause", "loop"), 0u);
+
+    // P on its own still pauses.
+    fake.tapKey(fake.nowMs() + 10, "P", 40);
+    fake.at(fake.nowMs() + 200, [this] { EXPECT_EQ(game.strMode, "pause game"); });
+    fake.tapKey(fake.nowMs() + 300, "P", 40);
+    playFor(600);
+    EXPECT_EQ(game.strMode, "game");
+}
+
 TEST_F(CodesTest, BonusRoundCodeMarksTheCurrentLevel) {
     game.strMode = "game";
     game.lngLevel = 7;
