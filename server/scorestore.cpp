@@ -253,13 +253,13 @@ void ScoreStore::checkpointerLoop() {
         const bool restart =
             m_holdWrites || (m_logPages >= m_logLimit && (tail <= m_restartTail || tail >= m_lastTail));
         m_lastTail = m_logPages >= m_logLimit ? tail : m_logLimit;
-        lock.unlock();
-        // A restart flushes the log and the file to the disk while writes wait. Flushing
-        // the log first, and the file after every partial checkpoint (which SQLite leaves
-        // unflushed), leaves that wait only the last few commits to flush.
-        if (restart) syncFile(m_checkpointDb, SQLITE_FCNTL_JOURNAL_POINTER);
-        lock.lock();
         if (restart) {
+            // A restart flushes the log and the file to the disk while writes wait.
+            // Flushing the log first, and the file after every partial checkpoint (which
+            // SQLite leaves unflushed), leaves that wait only the last few commits to flush.
+            lock.unlock();
+            syncFile(m_checkpointDb, SQLITE_FCNTL_JOURNAL_POINTER);
+            lock.lock();
             m_holdWrites = true;
             m_checkpointChanged.wait(lock, [this] { return m_writesHeld; });
         }
