@@ -121,15 +121,26 @@ void frmMain::gameOver() {
     writeOptions();
     lngSavedVolume = lngMusicVolume;
 
+    // The game is over, so its score is kept even when the program must end half-way
+    // through the ending (a recording that cannot be played, the window closed).
     bool filed = false;
+    const auto fileTheScore = [&] {
+        if (filed) return;
+        fileHighScore();
+        writeHighScores();
+        filed = true;
+    };
+    const auto keepTheGame = [&] {
+        fileTheScore();
+        writeStatsReport();
+        storeGameScore();
+    };
     try {
         playAndWait("sayGameOver");
         waitSeconds(1);
         playAndWait("sayFinalScore");
 
-        fileHighScore();
-        writeHighScores();
-        filed = true;
+        fileTheScore();
         if (lngScore >= 2000000 && lngDifficulty == 2) writeCheatsFile();
 
         lngNumberToSay = lngScore;
@@ -143,19 +154,11 @@ void frmMain::gameOver() {
 
         playBreakable("gameOver", 5);
     } catch (const ProgramExit&) {
-        // The program ends in the middle of the ending (a recording that cannot be played, the
-        // window closed), but the game is over: its score is kept before the program goes.
-        if (!filed) {
-            fileHighScore();
-            writeHighScores();
-        }
-        writeStatsReport();
-        storeGameScore();
+        keepTheGame();
         throw;
     }
 
-    writeStatsReport();
-    storeGameScore();
+    keepTheGame();
     if (blnAutoPost) sendScoreMenu(true);
 
     // Back to the main menu: the loop that started this game is left behind, not nested.
