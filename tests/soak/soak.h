@@ -40,6 +40,10 @@ struct Figures {
     uintptr_t gameDepthLow = UINTPTR_MAX, gameDepthHigh = 0;
     uintptr_t menuDepthLow = UINTPTR_MAX, menuDepthHigh = 0;
 
+    // How far apart the shallowest stack addresses of the games lie (0 when none was seen).
+    uintptr_t gameStackSpread() const;
+    uintptr_t menuStackSpread() const;
+
     void add(const Figures& other);
     std::string summary() const;
 };

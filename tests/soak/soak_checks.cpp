@@ -68,11 +68,24 @@ void Checker::checkPlay(frmMain& game, int64_t nowMs, Problems& problems) {
     expect(game.intCoinsCollected >= 0 && game.intCoinsCollected <= game.intCoinsNeeded,
            "coins collected " + std::to_string(game.intCoinsCollected) + " of " +
                std::to_string(game.intCoinsNeeded));
+
+    // Counts the active slots 1..last of a table, each of which must lie inside the field.
+    const auto activeInside = [&](const char* table, const auto& slots, int last) {
+        int active = 0;
+        for (int i = 1; i <= last; ++i) {
+            if (!slots[i].blnActive) continue;
+            ++active;
+            expect(game.isInsideField(slots[i].intX, slots[i].intY),
+                   std::string(table) + " " + std::to_string(i) + " outside the field at " +
+                       at(slots[i].intX, slots[i].intY));
+        }
+        return active;
+    };
+
     // Every coin on the field is one still needed. Fewer lie there only for a moment (a
     // level ending early, a bonus round closing); for long, the level could not be won.
     const int coinsLeft = game.intCoinsNeeded - game.intCoinsCollected;
-    const auto coinsOnField = std::count_if(game.arrCoins.begin() + 1, game.arrCoins.end(),
-                                            [](const CoinSlot& coin) { return coin.blnActive; });
+    const int coinsOnField = activeInside("coin", game.arrCoins, 50);
     expect(coinsOnField <= coinsLeft, std::to_string(coinsOnField) + " coins on the field, " +
                                           std::to_string(coinsLeft) + " still needed");
     const bool freshLook = nowMs - m_lastPlayCheck > 1000;   // a new game, or back from the menus
@@ -98,33 +111,12 @@ void Checker::checkPlay(frmMain& game, int64_t nowMs, Problems& problems) {
     expect(!game.arrBombs[50].blnActive, "bomb slot 50 in use");
     expect(!game.arrOilSlicks[30].blnActive, "oil slot 30 in use");
 
-    const auto inside = [&](const char* table, int slot, int x, int y) {
-        expect(game.isInsideField(x, y),
-               std::string(table) + " " + std::to_string(slot) + " outside the field at " + at(x, y));
-    };
-    for (int i = 1; i <= 50; ++i)
-        if (game.arrCoins[i].blnActive) inside("coin", i, game.arrCoins[i].intX, game.arrCoins[i].intY);
-    for (int i = 1; i <= 30; ++i)
-        if (game.arrMovers[i].blnActive) inside("mover", i, game.arrMovers[i].intX, game.arrMovers[i].intY);
-
-    int items = 0, pieces = 0, bombs = 0, slicks = 0;
-    for (int i = 1; i <= 40; ++i) {
-        const BoardItem& item = game.arrBoardItems[i];
-        if (!item.blnActive) continue;
-        ++items;
-        if (item.intKind == 10) ++pieces;
-        inside("item", i, item.intX, item.intY);
-    }
-    for (int i = 1; i <= 50; ++i) {
-        if (!game.arrBombs[i].blnActive) continue;
-        ++bombs;
-        inside("bomb", i, game.arrBombs[i].intX, game.arrBombs[i].intY);
-    }
-    for (int i = 1; i <= 30; ++i) {
-        if (!game.arrOilSlicks[i].blnActive) continue;
-        ++slicks;
-        inside("oil slick", i, game.arrOilSlicks[i].intX, game.arrOilSlicks[i].intY);
-    }
+    activeInside("mover", game.arrMovers, 30);
+    const int items = activeInside("item", game.arrBoardItems, 40);
+    const int bombs = activeInside("bomb", game.arrBombs, 50);
+    const int slicks = activeInside("oil slick", game.arrOilSlicks, 30);
+    const auto pieces = std::count_if(game.arrBoardItems.begin() + 1, game.arrBoardItems.begin() + 41,
+                                      [](const BoardItem& item) { return item.blnActive && item.intKind == 10; });
     expect(items == game.lngItemsOnBoard, std::to_string(items) + " items on the field, counted " +
                                               std::to_string(game.lngItemsOnBoard));
     expect(pieces == game.lngPiecesOnBoard, std::to_string(pieces) + " pieces on the field, counted " +
@@ -145,6 +137,9 @@ void Checker::checkGameOver(frmMain& game, Problems& problems) {
     if (d < 1 || d > 3) return;
     const int position = game.intFiledPosition;
     expect(position >= 0 && position <= 10, "filed at position " + std::to_string(position));
+    // Equal scores go below the entries already there, so only a higher one must be filed.
+    expect(position != 0 || game.lngScore <= game.arrHighScores[10][1][d],
+           "a score above the tenth of the top ten was not filed");
     if (position >= 1 && position <= 10) {
         expect(game.arrHighScores[position][1][d] == game.lngScore &&
                    game.arrHighScores[position][2][d] == game.lngLevel,
@@ -256,12 +251,11 @@ void Checker::checkFiles(frmMain& game, const Record& record, const std::string&
         expect(!lines.empty() && lines[0] == "***Clatterbox Cheats and Easter Eggs", "game_cheats.txt heading");
     }
 
-    // Nothing half-written or temporary stays in the folder.
-    const std::set<std::string> written = {"highscor.dat", "options.dat", "speaker setting.dat", "stats.txt",
-                                           "game_cheats.txt"};
+    // Nothing half-written or temporary stays in the folder ("tempstats.dat" is checked above).
     for (const auto& entry : std::filesystem::directory_iterator(m_folder)) {
         const std::string name = entry.path().filename().string();
-        expect(m_startingFiles.count(name) || written.count(name), "a stray file \"" + name + "\" in the program folder");
+        const bool written = name != "tempstats.dat" && std::ranges::find(kWrittenFiles, name) != std::end(kWrittenFiles);
+        expect(m_startingFiles.count(name) || written, "a stray file \"" + name + "\" in the program folder");
     }
 }
 

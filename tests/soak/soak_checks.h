@@ -11,6 +11,11 @@
 
 namespace soak {
 
+// Files the game writes into its program folder; a session starts without them, like a
+// fresh installation, and nothing else may appear there.
+inline constexpr const char* kWrittenFiles[] = {"highscor.dat", "options.dat",   "speaker setting.dat",
+                                                "stats.txt",    "tempstats.dat", "game_cheats.txt"};
+
 using Problems = std::vector<std::string>;
 
 class Checker {

@@ -11,6 +11,9 @@ uintptr_t spread(uintptr_t low, uintptr_t high) { return high >= low ? high - lo
 
 }  // namespace
 
+uintptr_t Figures::gameStackSpread() const { return spread(gameDepthLow, gameDepthHigh); }
+uintptr_t Figures::menuStackSpread() const { return spread(menuDepthLow, menuDepthHigh); }
+
 void Figures::add(const Figures& other) {
     games += other.games;
     programRuns += other.programRuns;
@@ -59,8 +62,8 @@ std::string Figures::summary() const {
     for (int i = 1; i <= 12; ++i) out << ' ' << codes[i];
     out << "\n  windfalls " << windfalls << ", codes files " << codesFiles << ", side trips from the main menu "
         << menuVisits << ", state checks " << stateChecks << "\n"
-        << "  stack spread over the games: game loop " << spread(gameDepthLow, gameDepthHigh)
-        << " bytes, main menu " << spread(menuDepthLow, menuDepthHigh) << " bytes\n";
+        << "  stack spread over the games: game loop " << gameStackSpread()
+        << " bytes, main menu " << menuStackSpread() << " bytes\n";
     return out.str();
 }
 

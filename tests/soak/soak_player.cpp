@@ -8,11 +8,6 @@ namespace {
 
 const char* const kDifficultyPrompts[] = {"difficultyArrows", "dif1", "dif2", "dif3"};
 
-// The typed codes by index, as a player types them.
-const char* const kCodes[13] = {"",       "37vigourstage", "twinclockx48", "earlyboon", "plus47vigour",
-                                "vexvexvex", "upupaway",    "treat",        "hi37hi",    "41zap",
-                                "wvkpj",  "so4qbem",       "352fine"};
-
 const char* const kDirections[] = {"Right", "Left", "Up", "Down"};
 const char* const kToolKeys[] = {"E", "C", "W", "S"};
 const char* const kInfoKeys[] = {"H", "T", "LeftShift", "RightShift", "Enter", "NumpadEnter", "Numpad0", "I"};
@@ -74,7 +69,7 @@ void Session::playTurn(int64_t now) {
     }
 
     const int coinsLeft = static_cast<int>(game.lngCoinQuota) - game.intCoinsCollected;
-    const double r = std::uniform_real_distribution<double>(0, 1)(m_rng);
+    const double r = uniform();
     if (coinsLeft <= 2 && !game.blnBonusRound && chance(0.5)) {
         tap(now + 1, "Space");
         m_nextTurn = now + between(50, 400);
@@ -121,7 +116,7 @@ void Session::playTurn(int64_t now) {
 }
 
 void Session::pauseTurn(int64_t now) {
-    const double r = std::uniform_real_distribution<double>(0, 1)(m_rng);
+    const double r = uniform();
     if (r < 0.35) {
         tap(now + 1, "P");   // resumes once the P that paused has been released
         m_nextTurn = now + between(100, 400);
@@ -145,7 +140,7 @@ void Session::breakableTurn(int64_t now) {
             m_enterSent = true;
         } else {
             tap(now + 1, pick(m_rng, kAnswerKeys));
-            ++m_figures.exitQuestions;
+            m_goOnSent = true;
         }
         m_nextTurn = now + between(100, 400);
         return;
@@ -164,7 +159,7 @@ void Session::menuTurn(int64_t now) {
     if (m_plan.empty()) {
         if (inMainMenu()) {
             planMainMenu();
-        } else if (contains(std::begin(kDifficultyPrompts), std::end(kDifficultyPrompts), prompt)) {
+        } else if (contains(kDifficultyPrompts, prompt)) {
             if (chance(0.06)) {
                 m_plan.push_back({"Escape"});
             } else {
@@ -204,7 +199,7 @@ void Session::planMainMenu() {
     if (chance(0.65)) {
         for (int index = 1; index <= 6; ++index) {
             if (!chance(index == frmMain::cheatHeadStart ? 0.25 : 0.08)) continue;
-            const std::string code = kCodes[index];
+            const std::string code = m_game->arrCheats[index].strCode;
             for (size_t i = 0; i < code.size(); ++i)
                 m_plan.push_back({keyNameFor(code[i]), i + 1 == code.size() ? index : 0});
         }
@@ -219,14 +214,13 @@ void Session::planMainMenu() {
     m_plan.push_back({"Enter"});
 }
 
-// Types a code as a fast typist does; a P is followed by the next letter in the same
-// instant, or the pause it starts would break the code.
+// Types a code as a fast typist does.
 void Session::typeCode(int index, int64_t now) {
-    const std::string code = kCodes[index];
+    const std::string code = m_game->arrCheats[index].strCode;
     int64_t at = now + 1;
     for (size_t i = 0; i < code.size(); ++i) {
         tap(at, keyNameFor(code[i]), between(15, 40));
-        if (code[i] != 'p') at += between(25, 90);
+        at += between(25, 90);
     }
     watchCode(index, at + 5);
     m_nextTurn = at + between(50, 300);

@@ -15,10 +15,6 @@ constexpr int64_t kStuckMs = kGameCapMs + 10 * 60 * 1000;  // nothing began or e
 constexpr int64_t kPlayCheckEveryMs = 250;
 constexpr int kMostGamesPerSession = 10;
 
-// Files the game writes; a session starts without them, like a fresh installation.
-const char* const kWrittenFiles[] = {"highscor.dat", "options.dat",    "speaker setting.dat",
-                                     "stats.txt",    "tempstats.dat", "game_cheats.txt"};
-
 // What the main menu says: its instructions and its items.
 const char* const kMainMenuPrompts[] = {"arrows",          "startGame", "options",      "viewLocalTop10",
                                         "viewRemoteTop10", "sendScore", "learnSounds",  "testSpeakers",
@@ -149,7 +145,7 @@ std::string Session::lastPrompt() const {
 
 bool Session::inMainMenu() const {
     return m_game->strMode == "menu" &&
-           contains(std::begin(kMainMenuPrompts), std::end(kMainMenuPrompts), lastPrompt());
+           contains(kMainMenuPrompts, lastPrompt());
 }
 
 // The player's turn at every yield, inside whatever loop the program is in. True ends
@@ -194,12 +190,12 @@ void Session::gameStarted(int64_t now) {
     ++m_figures.games;
     ++m_figures.byDifficulty[std::clamp(game.lngDifficulty, 1, 3)];
     m_gameStart = now;
-    m_skill = std::uniform_real_distribution<double>(0, 1)(m_rng);
+    m_skill = uniform();
     m_quitAt = chance(0.2) ? between(3000, 240000) : 0;
-    m_windfall = false;
     m_windfallAt = game.lngDifficulty == 2 && chance(0.1) ? between(1000, 60000) : 0;
     m_quitting = m_capped = m_enterSent = false;
-    m_inBonus = m_hadBonus = m_usedTool = m_paused = m_wasPaused = false;
+    m_inBonus = m_wasPaused = m_goOnSent = false;
+    m_atGameStart = m_figures;
     m_tools = game.arrTools;
     m_level = game.lngLevel;
     m_nextPlayCheck = now;
@@ -219,7 +215,6 @@ void Session::watchGame(int64_t now, uintptr_t depth) {
 
     if (game.blnBonusRound && !m_inBonus) {
         ++m_figures.bonusRounds;
-        m_hadBonus = true;
         m_bonusKindSeen = false;
     }
     m_inBonus = game.blnBonusRound;
@@ -232,21 +227,19 @@ void Session::watchGame(int64_t now, uintptr_t depth) {
     }
 
     if (now - m_gameStart > 100) {
-        for (int tool = 1; tool <= 4; ++tool) {
-            if (game.arrTools[tool] < m_tools[tool]) {
-                m_figures.toolUses += m_tools[tool] - game.arrTools[tool];
-                m_usedTool = true;
-            }
-        }
+        for (int tool = 1; tool <= 4; ++tool)
+            if (game.arrTools[tool] < m_tools[tool]) m_figures.toolUses += m_tools[tool] - game.arrTools[tool];
     }
     m_tools = game.arrTools;
 
     const bool paused = mode == "pause game";
-    if (paused && !m_wasPaused) {
-        ++m_figures.pauses;
-        m_paused = true;
-    }
+    if (paused && !m_wasPaused) ++m_figures.pauses;
     m_wasPaused = paused;
+    // The answer that goes on is counted once the game has gone on.
+    if (m_goOnSent && inPlay) {
+        ++m_figures.exitQuestions;
+        m_goOnSent = false;
+    }
 
     if (game.lngLevel > m_level) m_figures.levelsBeaten += game.lngLevel - m_level;
     m_level = game.lngLevel;
@@ -255,7 +248,6 @@ void Session::watchGame(int64_t now, uintptr_t depth) {
     if (m_windfallAt != 0 && now - m_gameStart >= m_windfallAt && mode == "game") {
         // Far more points than random play earns, so that the codes file gets written.
         game.addScore(2000000);
-        m_windfall = true;
         m_windfallAt = 0;
         ++m_figures.windfalls;
     }
@@ -276,9 +268,9 @@ void Session::gameFinished(int64_t now) {
     ++m_gamesFinished;
     if (m_enterSent) ++(m_capped ? m_figures.endedByCap : m_figures.endedByEscape);
     else ++m_figures.endedByHealth;
-    if (m_hadBonus) ++m_figures.gamesWithBonus;
-    if (m_usedTool) ++m_figures.gamesWithTools;
-    if (m_paused) ++m_figures.gamesPaused;
+    if (m_figures.bonusRounds > m_atGameStart.bonusRounds) ++m_figures.gamesWithBonus;
+    if (m_figures.toolUses > m_atGameStart.toolUses) ++m_figures.gamesWithTools;
+    if (m_figures.pauses > m_atGameStart.pauses) ++m_figures.gamesPaused;
     if (m_gameDepth != 0) {
         m_figures.gameDepthLow = std::min(m_figures.gameDepthLow, m_gameDepth);
         m_figures.gameDepthHigh = std::max(m_figures.gameDepthHigh, m_gameDepth);
@@ -298,6 +290,12 @@ void Session::gameFinished(int64_t now) {
 
     Problems problems;
     m_checker.checkGameOver(game, problems);
+    // Only Enter ends the game from the exit question.
+    const auto& log = game.arrLevelLog;
+    const bool leftByEscape = std::any_of(log.begin() + 1, log.end(), [](const LevelLogEntry& entry) {
+        return entry.strText.find("by pressing escape") != std::string::npos;
+    });
+    if (leftByEscape && !m_enterSent) problems.push_back("a key that goes on ended the game");
     m_checker.checkFiles(game, m_record, m_fake.clipboardText(), problems);
     failAll(problems, "after the game");
     m_nextTurn = now + between(0, 300);

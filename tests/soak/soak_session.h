@@ -24,8 +24,9 @@ inline const char* pick(std::mt19937_64& rng, const char* const (&keys)[N]) {
     return keys[std::uniform_int_distribution<size_t>(0, N - 1)(rng)];
 }
 
-inline bool contains(const char* const* first, const char* const* last, const std::string& name) {
-    return std::find_if(first, last, [&](const char* p) { return name == p; }) != last;
+template <size_t N>
+inline bool contains(const char* const (&names)[N], const std::string& name) {
+    return std::ranges::find(names, name) != std::end(names);
 }
 
 // A key of the main menu's plan; the last letter of a typed code carries its index.
@@ -57,7 +58,8 @@ private:
     void typeCode(int index, int64_t now);
     void watchCode(int index, int64_t dueMs);
 
-    bool chance(double p) { return std::uniform_real_distribution<double>(0, 1)(m_rng) < p; }
+    double uniform() { return std::uniform_real_distribution<double>(0, 1)(m_rng); }
+    bool chance(double p) { return uniform() < p; }
     int between(int low, int high) { return std::uniform_int_distribution<int>(low, high)(m_rng); }
     void tap(int64_t atMs, const std::string& key, int64_t holdMs = 30) { m_fake.tapKey(atMs, key, holdMs); }
     // One of the keys, held for a while. The draws are made one after the other, so that a
@@ -93,12 +95,13 @@ private:
     double m_skill = 0;               // how often the player walks to the nearest coin
     int64_t m_quitAt = 0;             // when the player means to leave by Escape and Enter (0: never)
     int64_t m_windfallAt = 0;         // when a Normal game gets its 2,000,000 points (0: never)
-    bool m_windfall = false;
     bool m_quitting = false;          // Escape was pressed to leave
     bool m_capped = false;
     bool m_enterSent = false;
     bool m_bonusKindSeen = false;
-    bool m_inBonus = false, m_hadBonus = false, m_usedTool = false, m_paused = false, m_wasPaused = false;
+    bool m_inBonus = false, m_wasPaused = false;
+    bool m_goOnSent = false;          // a key that goes on answered the exit question
+    Figures m_atGameStart;            // the figures before this game, to tell what it did
     std::array<int32_t, 5> m_tools{};
     int32_t m_level = 1;
     int64_t m_nextPlayCheck = 0;

@@ -65,8 +65,10 @@ TEST(Soak, RandomGamesNeverCrashNorLoseAScore) {
     std::cout << total.summary();
 
     // Neither the game loop nor the main menu sits deeper after hundreds of games.
-    EXPECT_LT(total.gameDepthHigh - total.gameDepthLow, 512u);
-    EXPECT_LT(total.menuDepthHigh - total.menuDepthLow, 512u);
+    EXPECT_NE(total.gameDepthHigh, 0u) << "no game loop depth was seen";
+    EXPECT_NE(total.menuDepthHigh, 0u) << "no main menu depth was seen";
+    EXPECT_LT(total.gameStackSpread(), 512u);
+    EXPECT_LT(total.menuStackSpread(), 512u);
     EXPECT_GT(total.stateChecks, total.games);
 
     // The random player did reach what it is meant to reach.
