@@ -30,7 +30,8 @@ if(TARGET cbtool)
   # and the tool's scenario fixtures come along.
   cb_test_folder(faults cbgame cbfake cbreal cbtool)
   target_sources(test_faults PRIVATE ${CMAKE_SOURCE_DIR}/tests/game/fixture.cpp
-                                     ${CMAKE_SOURCE_DIR}/tests/tool/tool_fixture.cpp)
+                                     ${CMAKE_SOURCE_DIR}/tests/tool/tool_fixture.cpp
+                                     ${CMAKE_SOURCE_DIR}/tests/scoreboard/server_process.cpp)
 endif()
 include(${CMAKE_CURRENT_LIST_DIR}/e2e/e2e.cmake)  # the real programs under Xvfb, by ear
 cb_test_folder(soak cbgame cbfake)              # thousands of random games from the main menu

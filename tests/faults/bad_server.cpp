@@ -1,27 +1,20 @@
 // The tiny HTTP server of the fault tests: one thread, one connection at a time.
 #include "bad_server.h"
 
-#include <arpa/inet.h>
+#include "scoreboard/server_process.h"
+
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace faulttest {
 
-BadServer::BadServer(std::function<RawReply(const std::string&)> reply) : m_reply(std::move(reply)) {
-    m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(m_listener, 16) != 0 ||
-        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
-        ::pipe2(m_wake, O_CLOEXEC) != 0)
-        return;
-    m_baseUrl = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/";
+BadServer::BadServer(RawReply reply) : m_reply(std::move(reply)) {
+    std::string baseUrl;
+    m_listener = scoretest::listenOnLoopback(baseUrl);
+    if (m_listener < 0 || ::pipe2(m_wake, O_CLOEXEC) != 0) return;
+    m_baseUrl = baseUrl;
     m_thread = std::thread([this] { serve(); });
 }
 
@@ -36,14 +29,9 @@ BadServer::~BadServer() {
         if (fd >= 0) ::close(fd);
 }
 
-void BadServer::setReply(std::function<RawReply(const std::string&)> reply) {
+void BadServer::setReply(RawReply reply) {
     std::lock_guard lock(m_mutex);
     m_reply = std::move(reply);
-}
-
-std::vector<std::string> BadServer::requests() const {
-    std::lock_guard lock(m_mutex);
-    return m_requests;
 }
 
 std::string BadServer::http(int status, const std::string& body, const std::string& extraHeaders) {
@@ -70,12 +58,10 @@ void BadServer::answer(int connection) {
         if (got <= 0) break;
         request.append(chunk, static_cast<size_t>(got));
     }
-    const std::string line = request.substr(0, request.find("\r\n"));
     RawReply reply;
     {
         std::lock_guard lock(m_mutex);
-        m_requests.push_back(line);
-        reply = m_reply(line);
+        reply = m_reply;
     }
     for (size_t sent = 0; sent < reply.bytes.size();) {
         const ssize_t n = ::send(connection, reply.bytes.data() + sent, reply.bytes.size() - sent, MSG_NOSIGNAL);

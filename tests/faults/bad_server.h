@@ -2,8 +2,6 @@
 // gives it: replies no score server would send, cut off, far too large, or none at all.
 #pragma once
 
-#include <atomic>
-#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -18,15 +16,14 @@ struct RawReply {
 
 class BadServer {
 public:
-    // `reply` is asked for each request, given its request line ("GET /... HTTP/1.1").
-    explicit BadServer(std::function<RawReply(const std::string& requestLine)> reply);
+    // Every request is answered with `reply` (until setReply gives another).
+    explicit BadServer(RawReply reply);
     ~BadServer();
     BadServer(const BadServer&) = delete;
     BadServer& operator=(const BadServer&) = delete;
 
     const std::string& baseUrl() const { return m_baseUrl; }   // "" when it could not listen
-    void setReply(std::function<RawReply(const std::string&)> reply);
-    std::vector<std::string> requests() const;                  // the request lines so far
+    void setReply(RawReply reply);
 
     // A whole HTTP/1.1 reply with this status and body.
     static std::string http(int status, const std::string& body, const std::string& extraHeaders = "");
@@ -40,8 +37,7 @@ private:
     std::string m_baseUrl;
     std::thread m_thread;
     mutable std::mutex m_mutex;
-    std::function<RawReply(const std::string&)> m_reply;
-    std::vector<std::string> m_requests;
+    RawReply m_reply;
     std::vector<int> m_stalled;
 };
 

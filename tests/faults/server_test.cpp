@@ -64,16 +64,11 @@ std::vector<Garbage> garbageReplies() {
     };
 }
 
-// The fake machine hands every request to curl, with the time-outs the client asked for.
-plat::HttpResponse overCurl(plat::fake::FakePlatform& fake, const std::string& url) {
-    return plat::curlGet(url, fake.httpRequests().back().timeouts);
-}
-
 TEST(ClientAgainstABadServer, NoOperationCrashesReadsTooMuchOrLosesThePendingScore) {
-    BadServer server([](const std::string&) { return RawReply{BadServer::http(200, "OK")}; });
+    BadServer server(RawReply{BadServer::http(200, "OK")});
     ASSERT_FALSE(server.baseUrl().empty());
     plat::fake::FakePlatform fake(plat::fake::makeFakeTempFolder());
-    fake.setHttpHandler([&](const std::string& url) { return overCurl(fake, url); });
+    fake.setHttpHandler([&](const std::string& url) { return scoretest::overCurl(fake, url); });
     fake.seedSetting("clatterbox", "scoreboard", "server", server.baseUrl());
     fake.seedSetting("clatterbox", "scoreboard", "timeoutMs", "400");
     brindleScore client(fake);
@@ -85,12 +80,12 @@ TEST(ClientAgainstABadServer, NoOperationCrashesReadsTooMuchOrLosesThePendingSco
 
     for (const Garbage& garbage : garbageReplies()) {
         SCOPED_TRACE(garbage.what);
-        server.setReply([&](const std::string&) { return garbage.reply; });
+        server.setReply(garbage.reply);
 
         EXPECT_EQ(client.sendScore(0), brindleScore::kSendError);
         EXPECT_EQ(client.sendStats(statsFile), brindleScore::kSendError);
-        const int32_t position = client.checkScore(10);
-        EXPECT_TRUE(position == -1 || position == 0) << position;
+        // A reply that is no list is a failed request (-1); a list without the score, not placed (0).
+        EXPECT_EQ(client.checkScore(10), garbage.listed == -1 ? -1 : 0);
 
         const int32_t fetched = client.obtainRemoteData(10, 2);
         if (garbage.listed == -1) {
@@ -116,18 +111,16 @@ TEST(ClientAgainstABadServer, NoOperationCrashesReadsTooMuchOrLosesThePendingSco
 class GameAgainstABadServer : public scoretest::SubmissionFixture {};
 
 TEST_F(GameAgainstABadServer, SendingSaysErrorSendingKeepsTheScoreAndTheTopTenSaysNotConnected) {
-    BadServer server([](const std::string&) { return RawReply{""}; });
+    BadServer server(RawReply{""});
     ASSERT_FALSE(server.baseUrl().empty());
-    answer = [this](const std::string& url) { return overCurl(fake, url); };
-    fake.seedSetting("clatterbox", "scoreboard", "server", server.baseUrl());
-    fake.seedSetting("clatterbox", "scoreboard", "timeoutMs", "400");
-    startUp();
+    answerOverCurl();
+    startUpWith(server.baseUrl(), 400);
     game.blnAutoStats = true;
 
     size_t errors = 0, notConnected = 0;
     for (const Garbage& garbage : garbageReplies()) {
         SCOPED_TRACE(garbage.what);
-        server.setReply([&](const std::string&) { return garbage.reply; });
+        server.setReply(garbage.reply);
         finishGame(5000);
 
         ASSERT_TRUE(run([&] { game.sendScoreMenu(true); }));

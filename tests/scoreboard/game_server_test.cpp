@@ -24,17 +24,7 @@ protected:
         ASSERT_FALSE(scoretest::scoreServerProgram().empty()) << "scoreserver is not built";
         server = std::make_unique<ServerProcess>(plat::fake::makeFakeTempFolder() + "/scores.db");
         ASSERT_TRUE(server->start()) << server->error();
-        // The fake machine hands every request to curl, with the time-outs the game asked for.
-        answer = [this](const std::string& url) {
-            return plat::curlGet(url, fake.httpRequests().back().timeouts);
-        };
-    }
-
-    // Start-up with the client pointed at `base`.
-    void startUpWith(const std::string& base, int timeoutMs = 5000) {
-        fake.seedSetting("clatterbox", "scoreboard", "server", base);
-        fake.seedSetting("clatterbox", "scoreboard", "timeoutMs", std::to_string(timeoutMs));
-        startUp();
+        answerOverCurl();
     }
 
     plat::HttpResponse get(const std::string& pathAndQuery) {

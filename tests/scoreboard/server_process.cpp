@@ -104,27 +104,27 @@ bool ServerProcess::stop() {
 }
 
 void ServerProcess::kill() {
-    if (m_pid > 0) {
-        ::kill(m_pid, SIGKILL);
-        ::waitpid(m_pid, nullptr, 0);
-        m_pid = -1;
-    }
+    if (m_pid > 0) ::kill(m_pid, SIGKILL);
     stop();
 }
 
-SilentServer::SilentServer() {
-    m_socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+int listenOnLoopback(std::string& baseUrl) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
     socklen_t length = sizeof address;
-    if (m_socket < 0 || ::bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(m_socket, 16) != 0 ||
-        ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-        return;
-    m_baseUrl = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/";
+    if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listener, 16) != 0 ||
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        if (listener >= 0) ::close(listener);
+        return -1;
+    }
+    baseUrl = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/";
+    return listener;
 }
+
+SilentServer::SilentServer() { m_socket = listenOnLoopback(m_baseUrl); }
 
 SilentServer::~SilentServer() {
     if (m_socket >= 0) ::close(m_socket);

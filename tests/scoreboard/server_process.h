@@ -50,6 +50,10 @@ private:
     std::string m_baseUrl;
 };
 
+// A listening socket on 127.0.0.1 at a free port, and the base URL that reaches it
+// ("http://127.0.0.1:PORT/"); -1 (and no URL) when it cannot listen.
+int listenOnLoopback(std::string& baseUrl);
+
 // The scoreserver program of this build (CLATTERBOX_BIN), or "" when it is not there.
 std::string scoreServerProgram();
 

@@ -5,6 +5,7 @@
 #include "game/frmMain.h"
 #include "platform/fake/fake_folder.h"
 #include "platform/fake/fake_platform.h"
+#include "platform/real.h"
 #include "scoreboard/brindleScore.h"
 #include "url_query.h"
 
@@ -17,6 +18,11 @@
 #include <vector>
 
 namespace scoretest {
+
+// A request of the fake machine made for real by curl, with the time-outs it was given.
+inline plat::HttpResponse overCurl(plat::fake::FakePlatform& machine, const std::string& url) {
+    return plat::curlGet(url, machine.httpRequests().back().timeouts);
+}
 
 class SubmissionFixture : public testing::Test {
 protected:
@@ -36,6 +42,18 @@ protected:
         game.objDS = fake.sound();
         game.setUpKeyboard();
         game.checkProfile();
+    }
+
+    // Start-up with the client pointed at a server on this machine.
+    void startUpWith(const std::string& base, int timeoutMs = 5000) {
+        fake.seedSetting("clatterbox", "scoreboard", "server", base);
+        fake.seedSetting("clatterbox", "scoreboard", "timeoutMs", std::to_string(timeoutMs));
+        startUp();
+    }
+
+    // The fake machine hands every request to curl, with the time-outs the game asked for.
+    void answerOverCurl() {
+        answer = [this](const std::string& url) { return overCurl(fake, url); };
     }
 
     void writeProgramFile(const std::string& name, const std::string& contents) {
