@@ -424,7 +424,8 @@ std::unique_ptr<Joystick> FakePlatform::openJoystick(int index) {
 
 MessageResult FakePlatform::messageBox(std::string_view text, std::string_view title,
                                        MessageIcon icon, MessageButtons buttons) {
-    m_messages.push_back({std::string(text), std::string(title), icon, buttons, m_shared->now});
+    m_messages.push_back({std::string(text), std::string(title), icon, buttons, m_shared->now,
+                          m_shared->dropped + m_shared->log.size()});
     MessageResult answer = m_answer;
     if (!m_nextAnswers.empty()) {
         answer = m_nextAnswers.front();

@@ -47,6 +47,7 @@ struct MessageRecord {
     MessageIcon icon = MessageIcon::None;
     MessageButtons buttons = MessageButtons::Ok;
     int64_t timeMs = 0;
+    size_t soundEventsBefore = 0;   // sound operations logged before it, dropped ones included
 };
 
 struct HttpRecord {

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <ostream>
+#include <tuple>
 
 namespace {
 
@@ -175,8 +176,9 @@ TEST_P(DamagedRecording, SaysWhatIsWrongAndEndsThroughTheShutdown) {
         }
         EXPECT_EQ(run.fake.count(point.name, "create"), 0u) << "nothing of it was played";
         // The end came at once: nothing was heard after the message.
-        for (const plat::fake::SoundEvent& event : run.fake.log())
-            EXPECT_FALSE(event.timeMs > message.timeMs && (event.op == "play" || event.op == "loop")) << event.name;
+        const auto& log = run.fake.log();
+        for (size_t i = message.soundEventsBefore - run.fake.droppedEvents(); i < log.size(); ++i)
+            EXPECT_FALSE(log[i].op == "play" || log[i].op == "loop") << log[i].name;
         if (point.reached == Reached::GameOver) {
             // The game was over: its score is filed, reported and pending for the scoreboard all the same.
             const std::string score = std::to_string(kFinalScore);
@@ -197,14 +199,7 @@ class LoopbackMachine : public plat::fake::FakePlatform {
 public:
     using FakePlatform::FakePlatform;
     plat::SoundDevice* sound() override { return device.get(); }
-    std::unique_ptr<plat::OpenALSound> device = plat::openOpenALSound(loopback());
-
-private:
-    static plat::SoundOptions loopback() {
-        plat::SoundOptions options;
-        options.loopback = true;
-        return options;
-    }
+    std::unique_ptr<plat::OpenALSound> device = plat::openOpenALSound({.loopback = true});
 };
 
 TEST(RecordingOnTheRealSoundDevice, AFormatNoSoundCardPlaysSaysErrorAndEnds) {
@@ -251,45 +246,31 @@ TEST(RecordingOnTheRealSoundDevice, AFormatNoSoundCardPlaysSaysErrorAndEnds) {
             EXPECT_FALSE(slot);
         }
         ASSERT_EQ(machine.messages().size(), 2u);
-        EXPECT_EQ(machine.messages().back().text, "error");
+        for (const plat::fake::MessageRecord& message : machine.messages()) EXPECT_EQ(message.text, "error");
     }
-}
-
-// ---- the fatal sound, played without the sound device
-
-TEST(FatalSound, MissingOrDamagedFileReturnsAtOnce) {
-    const std::string folder = plat::fake::makeFakeTempFolder();
-    const std::string wav = plat::joinPath(folder, "sayFatal.wav");
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    plat::playWaveFileSync(wav);   // missing
-    for (const std::string& text : {std::string(), std::string("not a recording"), std::string("RIFF\xff\xff\xff\x7fWAVEfmt ")}) {
-        faulttest::writeFile(wav, text);
-        plat::playWaveFileSync(wav);
-    }
-    SUCCEED() << "no crash and no wait";
 }
 
 // ---- the joystick tool's tones
 
-class ToolTone : public tooltest::ToolTest, public testing::WithParamInterface<const char*> {};
+class ToolTone : public tooltest::ToolTest,
+                 public testing::WithParamInterface<std::tuple<const char*, DamageCase>> {};
 
 TEST_P(ToolTone, DamagedSaysDirectSoundErrorAndEnds) {
-    for (const DamageCase& damaged : kDamages) {
-        SCOPED_TRACE(damaged.label);
-        TearDown();
-        SetUp();
-        damage(machine.folder, GetParam(), damaged.damage);
-        machine.shown.clear();
-        EXPECT_FALSE(start());
-        ASSERT_EQ(machine.shown.size(), 1u) << "no welcome after the error";
-        EXPECT_EQ(machine.shown[0].text, "DirectSound error");
-        EXPECT_EQ(machine.shown[0].icon, plat::MessageIcon::Critical);
-        EXPECT_TRUE(form->hasEnded());
-        EXPECT_NE(form->exitCode(), 0);
-    }
+    const auto& [tone, damaged] = GetParam();
+    damage(machine.folder, tone, damaged.damage);
+    machine.shown.clear();
+    EXPECT_FALSE(start());
+    ASSERT_EQ(machine.shown.size(), 1u) << "no welcome after the error";
+    EXPECT_EQ(machine.shown[0].text, "DirectSound error");
+    EXPECT_EQ(machine.shown[0].icon, plat::MessageIcon::Critical);
+    EXPECT_TRUE(form->hasEnded());
+    EXPECT_NE(form->exitCode(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Recordings, ToolTone, testing::Values("tone1", "tone2"),
-                         [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+INSTANTIATE_TEST_SUITE_P(Recordings, ToolTone,
+                         testing::Combine(testing::Values("tone1", "tone2"), testing::ValuesIn(kDamages)),
+                         [](const testing::TestParamInfo<std::tuple<const char*, DamageCase>>& info) {
+                             return std::string(std::get<0>(info.param)) + "_" + std::get<1>(info.param).label;
+                         });
 
 }  // namespace

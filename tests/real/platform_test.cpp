@@ -102,6 +102,12 @@ TEST(RealPlatform, FatalSoundReturnsWithOrWithoutAnOutput) {
         // SDL's dummy output consumes the samples at their real pace: played to the end.
         ScopedEnv dummy("SDL_AUDIODRIVER", "dummy");
         platform->playFatalSound(path);
+        // A damaged file is no recording: it returns at once, without a crash.
+        const std::string damaged = temp.path() + "/damaged.wav";
+        for (const std::string text : {"", "not a recording", "RIFF\xff\xff\xff\x7fWAVEfmt "}) {
+            std::ofstream(damaged, std::ios::binary | std::ios::trunc) << text;
+            platform->playFatalSound(damaged);
+        }
     }
 }
 

@@ -56,15 +56,11 @@ protected:
         return plat::curlGet(server->baseUrl() + pathAndQuery, plat::HttpTimeouts{2000, 5000});
     }
 
-    std::string topList(char difficultyCode) {
-        return get("view_positional.php?InTop=10&GameName=clatterbox&GameID=" + kConfig.gameID +
-                   "&GameDifficulty=" + difficultyCode).body;
-    }
-
-    // The top list of difficulty code 8 from the server at `base`.
-    static std::string topList(const std::string& base, int inTop) {
+    // The top list of a difficulty code from the server at `base`.
+    static std::string topList(const std::string& base, int inTop = 10, char difficultyCode = '8') {
         return plat::curlGet(base + "view_positional.php?InTop=" + std::to_string(inTop) +
-                             "&GameName=clatterbox&GameID=" + kConfig.gameID + "&GameDifficulty=8", {}).body;
+                                 "&GameName=clatterbox&GameID=" + kConfig.gameID + "&GameDifficulty=" + difficultyCode,
+                             plat::HttpTimeouts{2000, 5000}).body;
     }
 
     // Players posting scores at difficulty code 8 at the same time, so that their posts
@@ -123,7 +119,7 @@ TEST_F(RealServer, ScorePostedPlacedListedAndItsStatisticsStoredWhole) {
     EXPECT_EQ(client->obtainScore(3), 0);
 
     // The pieces were appended in order into one text.
-    const std::string list = topList('8');
+    const std::string list = topList(server->baseUrl());
     const size_t marker = list.find(":", list.find("[]"));
     const std::string transID = list.substr(marker + 1, list.find('@', marker) - marker - 1);
     std::string expected = report;
@@ -180,8 +176,8 @@ TEST_F(RealServer, RefusesForgedUnknownAndOversizedRequestsWithoutStoringThem) {
         ASSERT_TRUE(reply.ok) << c.what << ": " << reply.error;
         EXPECT_EQ(reply.status, 400) << c.what << ": " << reply.body;
     }
-    EXPECT_EQ(topList('8'), "count=0");
-    EXPECT_EQ(topList('9'), "count=0");
+    EXPECT_EQ(topList(server->baseUrl()), "count=0");
+    EXPECT_EQ(topList(server->baseUrl(), 10, '9'), "count=0");
 
     // Statistics for a score that was never stored, and a piece too long for a stored one.
     EXPECT_EQ(plat::curlGet(Post::valid(5000, '8', "77").add("stats", "y").add("StatText", "x").url(base), {}).status, 404);
@@ -189,7 +185,7 @@ TEST_F(RealServer, RefusesForgedUnknownAndOversizedRequestsWithoutStoringThem) {
     EXPECT_EQ(plat::curlGet(Post::valid(5000, '8', "77").add("stats", "y").add("StatText", std::string(1001, 's')).url(base), {}).status, 400);
     EXPECT_EQ(plat::curlGet(Post::valid(5000, '8', "77").add("stats", "y").add("StatText", std::string(1000, 's')).url(base), {}).status, 200);
     EXPECT_EQ(storedStats("77"), std::string(1000, 's'));
-    EXPECT_NE(topList('8').find(";5000~Hand Made^3[]"), std::string::npos) << topList('8');
+    EXPECT_NE(topList(server->baseUrl()).find(";5000~Hand Made^3[]"), std::string::npos) << topList(server->baseUrl());
 
     // Top lists with bad questions; a list longer than a client holds is only cut.
     const std::string view = "view_positional.php?GameName=clatterbox&GameID=" + kConfig.gameID + "&";
