@@ -15,9 +15,7 @@ namespace realtest {
 class LoopbackTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        plat::SoundOptions options;
-        options.loopback = true;
-        m_sound = plat::openOpenALSound(options);
+        m_sound = plat::openOpenALSound({.loopback = true});
         ASSERT_TRUE(m_sound) << "OpenAL Soft's loopback device did not open";
     }
 
