@@ -8,31 +8,13 @@
 #include "scoreboard/scorecodec.h"
 #include "server/scoreservice.h"
 #include "server/scorestore.h"
+#include "tests/scoreboard/post_builder.h"
+#include "tests/scoreboard/url_query.h"
 
 #include <cstdio>
 #include <optional>
 
 namespace {
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-std::string percentDecoded(std::string_view text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
-            out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
 
 std::string valueOf(const QueryParams& query, const std::string& key) {
     const auto it = query.find(key);
@@ -65,7 +47,8 @@ Request readRequest(std::string_view block, const score::ScoreConfig& config) {
         } else {
             const size_t equals = line.find('=');
             if (equals == std::string_view::npos) continue;
-            request.query.emplace(percentDecoded(line.substr(0, equals)), percentDecoded(line.substr(equals + 1)));
+            request.query.emplace(scoretest::percentDecode(line.substr(0, equals)),
+                                  scoretest::percentDecode(line.substr(equals + 1)));
         }
     }
     if (addGame) {
@@ -73,11 +56,11 @@ Request readRequest(std::string_view block, const score::ScoreConfig& config) {
         request.query.emplace("GameID", config.gameID);
     }
     if (score) {
-        const std::string transID = valueOf(request.query, "TransID");
-        const std::string scoreText = *score + valueOf(request.query, "GameDifficulty");
-        request.query.emplace("UserScore", score::encodeText(scoreText, transID, config.addend));
-        const int64_t verify = score::leadingNumber(*score) + config.verifyOffset;
-        request.query.emplace("UserNameVerify", score::encodeText(std::to_string(verify), transID, config.addend));
+        const scoretest::EncodedScore encoded =
+            scoretest::encodeScore(*score + valueOf(request.query, "GameDifficulty"), score::leadingNumber(*score),
+                                   valueOf(request.query, "TransID"), config);
+        request.query.emplace("UserScore", encoded.userScore);
+        request.query.emplace("UserNameVerify", encoded.userNameVerify);
     }
     return request;
 }
@@ -110,8 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 reply = service.view(request.query);
                 if (reply.status == 200) {
                     // The list says how many entries it holds, and the client finds them all.
-                    const int32_t count = score::leadingNumber(std::string_view(reply.body).substr(6));
                     fuzz::check(reply.body.starts_with("count="), "a list without its count");
+                    const int32_t count = score::leadingNumber(std::string_view(reply.body).substr(6));
                     fuzz::check(score::parseTopList(reply.body, ScoreService::kMaxInTop).size() ==
                                     static_cast<size_t>(count),
                                 "the client reads another number of entries");

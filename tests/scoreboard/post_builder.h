@@ -11,10 +11,24 @@ namespace scoretest {
 
 inline const score::ScoreConfig kConfig;
 
+// A score as a client posts it under a transaction number: "UserScore", the score's text
+// (its points and the difficulty's letter), and "UserNameVerify", the points plus the
+// verification offset.
+struct EncodedScore {
+    std::string userScore;
+    std::string userNameVerify;
+};
+inline EncodedScore encodeScore(const std::string& scoreText, int64_t points, const std::string& transID,
+                                const score::ScoreConfig& config = kConfig) {
+    return {score::encodeText(scoreText, transID, config.addend),
+            score::encodeText(std::to_string(points + config.verifyOffset), transID, config.addend)};
+}
+
 struct Post {
     std::vector<std::pair<std::string, std::string>> values;
 
     static Post valid(int32_t points, char difficultyCode, const std::string& transID) {
+        const EncodedScore encoded = encodeScore(std::to_string(points) + difficultyCode, points, transID);
         Post post;
         post.values = {
             {"GameName", "clatterbox"},
@@ -23,9 +37,8 @@ struct Post {
             {"UserCountry", "Iceland"},
             {"GameID", kConfig.gameID},
             {"TransID", transID},
-            {"UserScore", score::encodeText(std::to_string(points) + difficultyCode, transID, kConfig.addend)},
-            {"UserNameVerify",
-             score::encodeText(std::to_string(points + kConfig.verifyOffset), transID, kConfig.addend)},
+            {"UserScore", encoded.userScore},
+            {"UserNameVerify", encoded.userNameVerify},
             {"GameDifficulty", std::string(1, difficultyCode)},
             {"GameLevel", "3"},
         };
