@@ -2,23 +2,9 @@
 // country it gives travelling in the query of a posted score.
 #include "fuzz/fuzz_support.h"
 #include "scoreboard/brindleScore.h"
+#include "tests/scoreboard/url_query.h"
 
-#include <string_view>
-
-namespace {
-
-// A query as it leaves the client: every value percent-encoded, so nothing but the
-// unreserved characters, "%", and the separators of the address and the query.
-bool isEncodedUrl(std::string_view url) {
-    for (const char c : url) {
-        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                           std::string_view("-._~%/:?&=").find(c) != std::string_view::npos;
-        if (!plain) return false;
-    }
-    return true;
-}
-
-}  // namespace
+#include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::writeInput("config.dat", data, size);
@@ -35,6 +21,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     });
     game.objScore->storeScore("", 12345, 2, 7, "", false);
     fuzz::check(game.objScore->sendScore(0) == brindleScore::kDone, "the score was not sent");
-    fuzz::check(isEncodedUrl(posted), "a profile value left the client unencoded");
+
+    // Whatever the profile holds, the query carries exactly the post's keys, each once: a
+    // value left unencoded would split into keys of its own or hide one.
+    const scoretest::ParsedUrl post = scoretest::parseUrl(posted);
+    fuzz::check(post.path == "update_blah.php", "the score went to another page");
+    for (const char* key : {"GameName", "UserName", "UserEmail", "UserCountry", "GameID", "TransID", "UserScore",
+                            "UserNameVerify", "GameDifficulty", "GameLevel"})
+        fuzz::check(post.query.count(key) == 1, std::string("the query does not hold ") + key + " once");
+    fuzz::check(post.query.size() == 10, "the query holds a key of the profile's making");
+    // The country travels as the profile gives it (only the name and e-mail are filtered).
+    fuzz::check(post.get("UserCountry") == game.objScore->usercountry(), "the country changed on its way");
     return 0;
 }
