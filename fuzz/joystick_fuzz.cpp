@@ -27,8 +27,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         run->game.loadJoystickMap();
         fuzz::check(file.status == joymap::ReadStatus::Ok, "the game took a damaged file");
-        fuzz::check(run->game.intJoyMapTime == file.values[13], "the game read another value");
+        const frmMain& game = run->game;
+        const joymap::Mapping mapped = {game.intJoyMapUp,         game.intJoyMapDown,      game.intJoyMapLeft,
+                                        game.intJoyMapRight,      game.intJoyMapEndLevel,  game.intJoyMapNeutralize,
+                                        game.intJoyMapWallFusion, game.intJoyMapCollect,   game.intJoyMapOilSlick,
+                                        game.intJoyMapPause,      game.intJoyMapScoreInfo, game.intJoyMapCoinsInfo,
+                                        game.intJoyMapInventory,  game.intJoyMapTime};
+        fuzz::check(mapped == file.values, "the game read other values");
     } catch (const ProgramExit&) {
+        fuzz::check(file.status != joymap::ReadStatus::Ok, "the game ended on a valid file");
         fuzz::check(run->fake.messages().size() == 1, "ended without one message");
     }
 
