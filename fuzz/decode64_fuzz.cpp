@@ -14,18 +14,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::check(decode64(encode64({data, size})) == std::vector<uint8_t>(data, data + size),
                 "bytes changed on their way through Base64");
 
-    auto run = fuzz::newGame();
+    auto fake = fuzz::newFake();
     size_t pieces = 0;
-    run->fake.setHttpHandler([&pieces](const std::string&) {
+    fake->setHttpHandler([&pieces](const std::string&) {
         ++pieces;
         return fuzz::okReply("OK");
     });
-    brindleScore client(run->fake);
+    brindleScore client(*fake);
     client.init();
     client.storeScore("", 12345, 2, 7, "", false);
     fuzz::writeInput("brindleclatterboxstats", text);
     const int32_t result = client.sendStats(plat::joinPath(fuzz::scratchFolder(), "brindleclatterboxstats"));
     fuzz::check(result == brindleScore::kDone || result == brindleScore::kSendError, "unexpected result");
-    fuzz::check(pieces <= brindleScore::kMaxStatsPieces, "too many pieces sent");
+    // Every piece is acknowledged, so a refusal (a report too long to send) comes before
+    // the first piece leaves, and a sent report goes in one piece at least.
+    fuzz::check(result == brindleScore::kDone ? pieces >= 1 && pieces <= brindleScore::kMaxStatsPieces : pieces == 0,
+                "the pieces sent do not match the result");
     return 0;
 }

@@ -34,6 +34,10 @@ void writeInput(std::string_view name, const uint8_t* data, size_t size) {
 
 std::unique_ptr<GameOnFake> newGame() { return std::make_unique<GameOnFake>(); }
 
+std::unique_ptr<plat::fake::FakePlatform> newFake() {
+    return std::make_unique<plat::fake::FakePlatform>(scratchFolder());
+}
+
 plat::HttpResponse okReply(std::string body) {
     plat::HttpResponse reply;
     reply.ok = true;

@@ -29,6 +29,9 @@ struct GameOnFake {
 };
 std::unique_ptr<GameOnFake> newGame();
 
+// A fresh fake machine alone, for the readers that need no game window.
+std::unique_ptr<plat::fake::FakePlatform> newFake();
+
 // A reply of the score server with status 200, for the fake machine's HTTP.
 plat::HttpResponse okReply(std::string body);
 

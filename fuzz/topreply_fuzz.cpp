@@ -26,9 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzz::check(again[i].score == entries[i].score && again[i].level == entries[i].level,
                     "an entry changed on its way back");
 
-    auto run = fuzz::newGame();
-    run->fake.setHttpHandler([&reply](const std::string&) { return fuzz::okReply(reply); });
-    brindleScore client(run->fake);
+    auto fake = fuzz::newFake();
+    fake->setHttpHandler([&reply](const std::string&) { return fuzz::okReply(reply); });
+    brindleScore client(*fake);
     client.init();
     fuzz::check(client.obtainRemoteData(inTop, difficulty) == (reply.empty() ? -1 : 0), "wrong result code");
     const int32_t returned = client.numReturned();
@@ -41,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (which < 1 || which > returned)
             fuzz::check(score == 0 && name.empty() && level == 0, "a value past the entries");
         else
-            fuzz::check(score == entries[which - 1].score && name == entries[which - 1].name,
+            fuzz::check(score == entries[which - 1].score && name == entries[which - 1].name &&
+                            level == entries[which - 1].level,
                         "the client read another list");
     }
     client.checkScore(inTop);
