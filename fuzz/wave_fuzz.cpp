@@ -25,6 +25,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (read) {
         fuzz::check(wave.length > 0 && wave.bytes.size() == wave.length, "samples and length disagree");
         fuzz::check(header.dataOffset + header.dataLength <= size - 1, "samples past the end of the file");
+        // The samples are the file's data chunk; scrambling undoes itself, so scrambling
+        // the samples of a ".brindle" file again gives back the bytes it holds.
+        std::vector<uint8_t> samples = wave.bytes;
+        if (!plain) scrambleBytes(samples);
+        const uint8_t* const chunk = data + 1 + header.dataOffset;
+        fuzz::check(samples == std::vector<uint8_t>(chunk, chunk + header.dataLength),
+                    "the samples are not the file's data chunk");
     }
 
     // The game's loading of a recording: a file it cannot use ends the program.
@@ -34,6 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         run->game.loadSound(name, slot, (data[0] & 2) != 0);
         fuzz::check(read && slot != nullptr, "a recording loaded from a file the reader refused");
     } catch (const ProgramExit&) {
+        fuzz::check(run->fake.messages().size() == 1, "ended without one message");
     }
     return 0;
 }
