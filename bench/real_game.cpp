@@ -47,10 +47,11 @@ std::string shippedPeriods() {
     return periods;
 }
 
+const std::string kShippedPeriods = shippedPeriods();
 // The shipped settings: the wave writer plays as a card with them would.
-const e2e::Setup kShipped{.music = true, .alsoftConf = shippedPeriods()};
+const e2e::Setup kShipped{.music = true, .alsoftConf = kShippedPeriods};
 // The same without music, where a crash must be told from the rest by ear.
-const e2e::Setup kQuiet{.music = false, .alsoftConf = shippedPeriods()};
+const e2e::Setup kQuiet{.music = false, .alsoftConf = kShippedPeriods};
 
 // A value of /proc/<pid>/status, in kilobytes.
 double statusKb(pid_t pid, const std::string& field) {
