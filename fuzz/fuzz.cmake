@@ -56,23 +56,14 @@ foreach(source ${CB_FUZZ_SOURCES})
     ENVIRONMENT "CLATTERBOX_SOURCE=${CMAKE_SOURCE_DIR}")
 endforeach()
 
-# The soak test: thousands of random games on the fake machine under the sanitizers.
+# The soak test: thousands of random games on the fake machine under the sanitizers. Leaks
+# count as errors (sanitizer_defaults.cpp; the list of the test's properties cannot carry
+# a third variable).
 include(GoogleTest)
-file(GLOB CB_SOAK_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/soak/*.cpp)
-if(CB_SOAK_SOURCES)
-  file(GLOB CB_SOAK_SUPPORT CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
-  add_executable(test_soak ${CB_SOAK_SOURCES} ${CB_SOAK_SUPPORT} ${CMAKE_SOURCE_DIR}/fuzz/sanitizer_defaults.cpp)
+include(${CMAKE_SOURCE_DIR}/tests/tests.cmake)
+cb_test_folder(soak cbgame cbfake TIMEOUT 1800)
+if(TARGET test_soak)
+  target_sources(test_soak PRIVATE ${CMAKE_SOURCE_DIR}/fuzz/sanitizer_defaults.cpp)
   target_compile_options(test_soak PRIVATE ${CB_SANITIZE})
   target_link_options(test_soak PRIVATE ${CB_SANITIZE})
-  target_link_libraries(test_soak PRIVATE cbgame cbfake GTest::gtest GTest::gmock)
-  target_include_directories(test_soak PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-  # Leaks count as errors (sanitizer_defaults.cpp; the list of the test's properties
-  # cannot carry a third variable).
-  gtest_discover_tests(test_soak
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES
-      TIMEOUT 1800
-      ENVIRONMENT "CLATTERBOX_SOURCE=${CMAKE_SOURCE_DIR}"
-      ENVIRONMENT_MODIFICATION "CLATTERBOX_BIN=set:${CMAKE_BINARY_DIR}/bin"
-      LABELS soak)
 endif()

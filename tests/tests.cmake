@@ -1,6 +1,9 @@
 # One test program per folder of tests; each folder names what it links.
 
+# cb_test_folder(<folder> <libraries>... [TIMEOUT <seconds>]): the program test_<folder>
+# of tests/<folder>/*.cpp and the shared support, each of its tests labelled <folder>.
 function(cb_test_folder folder)
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "TIMEOUT" "")
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp)
   if(NOT sources)
     return()
@@ -8,15 +11,22 @@ function(cb_test_folder folder)
   set(target test_${folder})
   file(GLOB support CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
   add_executable(${target} ${sources} ${support})
-  target_link_libraries(${target} PRIVATE ${ARGN} GTest::gtest GTest::gmock)
+  target_link_libraries(${target} PRIVATE ${ARG_UNPARSED_ARGUMENTS} GTest::gtest GTest::gmock)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-  gtest_discover_tests(${target}
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES
-      ENVIRONMENT "CLATTERBOX_SOURCE=${CMAKE_SOURCE_DIR}"
-      ENVIRONMENT_MODIFICATION "CLATTERBOX_BIN=set:${CMAKE_BINARY_DIR}/bin"
-      LABELS ${folder})
+  set(properties
+    ENVIRONMENT "CLATTERBOX_SOURCE=${CMAKE_SOURCE_DIR}"
+    ENVIRONMENT_MODIFICATION "CLATTERBOX_BIN=set:${CMAKE_BINARY_DIR}/bin"
+    LABELS ${folder})
+  if(DEFINED ARG_TIMEOUT)
+    list(APPEND properties TIMEOUT ${ARG_TIMEOUT})
+  endif()
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
 endfunction()
+
+# The sanitizer build takes only the function, for its soak test.
+if(CLATTERBOX_SANITIZE)
+  return()
+endif()
 
 cb_test_folder(unit cbcore cbfake)              # formats, codecs, tables, the fake itself
 cb_test_folder(game cbgame cbfake)              # scenarios on the fake backend
