@@ -3,9 +3,8 @@
 # test has a bounded time of its own and the programs it starts are built first.
 
 file(GLOB cb_e2e_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
-file(GLOB cb_e2e_support CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
-add_executable(test_e2e ${cb_e2e_sources} ${cb_e2e_support})
-target_link_libraries(test_e2e PRIVATE cbreal GTest::gtest GTest::gmock)
+add_executable(test_e2e ${cb_e2e_sources})
+target_link_libraries(test_e2e PRIVATE cbreal cbtestmain GTest::gtest GTest::gmock)
 target_include_directories(test_e2e PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 add_dependencies(test_e2e clatterbox)
 gtest_discover_tests(test_e2e

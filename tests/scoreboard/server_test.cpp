@@ -1,7 +1,7 @@
 // The real score server on 127.0.0.1 with the real curl backend: the client's whole
 // round trip, what the server refuses, scores kept across restarts, and a server that is
 // stopped or never answers.
-#include "platform/fake/fake_folder.h"
+#include "support/fake_folder.h"
 #include "platform/real.h"
 #include "scoreboard/brindleScore.h"
 #include "scoreboard/scorecodec.h"

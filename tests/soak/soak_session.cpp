@@ -2,7 +2,7 @@
 // after every quit), the bookkeeping of each game, and the checks after it.
 #include "soak_session.h"
 
-#include "platform/fake/fake_folder.h"
+#include "support/fake_folder.h"
 #include "scoreboard/scorecodec.h"
 
 #include <cstdio>
