@@ -1,6 +1,6 @@
 // scoreserver: the online scoreboard's HTTP server, storing scores in an SQLite file.
-#include "server/scorestore.h"
 #include "server/scoreservice.h"
+#include "server/scorestore.h"
 
 #include <httplib.h>
 
@@ -111,8 +111,8 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
 
     try {
-        ScoreStore store(options.database, options.logLimit);
-        ScoreService service(store, options.config);
+        const auto store = openScoreStore(options.database, options.logLimit);
+        ScoreService service(*store, options.config);
 
         httplib::Server server;
         const int threads = options.threads;
@@ -125,11 +125,11 @@ int main(int argc, char** argv) {
         server.set_write_timeout(5, 0);
         server.set_payload_max_length(16 * 1024);
 
-        using Handler = ServiceReply (ScoreService::*)(const QueryParams&);
+        using Handler = ServiceReply (ScoreService::*)(const QueryParams&, const std::string&);
         auto route = [&server, &service](const char* path, Handler handler) {
             server.Get(path, [&service, handler](const httplib::Request& request, httplib::Response& response) {
                 try {
-                    answer(response, (service.*handler)(queryOf(request)));
+                    answer(response, (service.*handler)(queryOf(request), request.remote_addr));
                 } catch (const std::exception& error) {
                     std::cerr << "scoreserver: " << error.what() << "\n";
                     answer(response, ServiceReply{500, "error"});
