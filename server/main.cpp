@@ -58,6 +58,7 @@ void allowConnections(int maxConnections) {
 int main(int argc, char** argv) {
     const OptionsResult parsed =
         parseServerOptions(std::vector<std::string>(argv + 1, argv + argc), serverEnvironment(), readConfigFile);
+    for (const std::string& warning : parsed.warnings) std::cerr << "scoreserver: warning: " << warning << "\n";
     switch (parsed.action) {
         case OptionsResult::Action::Help: std::cout << serverUsage(); return 0;
         case OptionsResult::Action::Version: std::cout << "scoreserver " << CLATTERBOX_VERSION << "\n"; return 0;
@@ -66,7 +67,6 @@ int main(int argc, char** argv) {
             return 2;
         case OptionsResult::Action::Run: break;
     }
-    for (const std::string& warning : parsed.warnings) std::cerr << "scoreserver: warning: " << warning << "\n";
     const ServerOptions& options = parsed.options;
 
     // SIGINT and SIGTERM are taken by one thread that stops the server cleanly.
