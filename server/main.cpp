@@ -1,4 +1,6 @@
-// scoreserver: the online scoreboard's HTTP server, storing scores in an SQLite file.
+// scoreserver: the online scoreboard's HTTP server, storing scores in an SQLite file or a
+// PostgreSQL database, and the operator's commands on that store.
+#include "server/operator.h"
 #include "server/scoreservice.h"
 #include "server/scorestore.h"
 
@@ -12,6 +14,7 @@
 #include <pthread.h>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -22,6 +25,7 @@ struct Options {
     int threads = 32;
     int logLimit = ScoreStore::kDefaultLogLimit;
     score::ScoreConfig config;
+    std::vector<std::string> command;   // an operator command and its arguments, if any
 };
 
 void usage(std::ostream& out) {
@@ -29,7 +33,8 @@ void usage(std::ostream& out) {
     out << "usage: scoreserver [options]\n"
            "  --host ADDRESS              address to listen on (default 127.0.0.1)\n"
            "  --port N                    port (default 8733; 0 picks a free one)\n"
-           "  --db PATH                   SQLite database file (default clatterbox-scores.db)\n"
+           "  --db PATH|URL               SQLite database file (default clatterbox-scores.db), or a\n"
+           "                              PostgreSQL database: postgresql://user@host:port/name\n"
            "  --threads N                 worker threads, one per open connection (default 32)\n"
            "  --wal-pages N               pages the write-ahead log holds before it starts again\n"
            "                              (default "
@@ -40,7 +45,8 @@ void usage(std::ostream& out) {
         << "  --check-offset N            (default " << defaults.checkOffset << ")\n"
         << "  --verification-offset N     (default " << defaults.verifyOffset << ")\n"
         << "  --addend N                  (default " << defaults.addend << ")\n"
-        << "The address it listens on is printed on the first line of output.\n";
+        << "The address it listens on is printed on the first line of output.\n"
+        << kOperatorUsage;
 }
 
 bool number(const char* text, int64_t low, int64_t high, int64_t& value) {
@@ -53,6 +59,10 @@ bool number(const char* text, int64_t low, int64_t high, int64_t& value) {
 bool parseOptions(int argc, char** argv, Options& options) {
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
+        if (!option.starts_with("-")) {
+            options.command.assign(argv + i, argv + argc);
+            return true;
+        }
         if (option == "--help" || option == "-h") {
             usage(std::cout);
             std::exit(0);
@@ -101,6 +111,9 @@ void answer(httplib::Response& response, const ServiceReply& reply) {
 int main(int argc, char** argv) {
     Options options;
     if (!parseOptions(argc, argv, options)) return 2;
+    if (!options.command.empty())
+        return runOperatorCommand(options.command, {options.database, options.logLimit, options.config.gameID},
+                                  std::cout, std::cerr);
 
     // SIGINT and SIGTERM are taken by one thread that stops the server cleanly.
     sigset_t stopSignals;
