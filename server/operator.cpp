@@ -38,6 +38,16 @@ void reportRemoved(int removed, std::ostream& out) {
 
 }  // namespace
 
+std::vector<std::string> takeOperatorCommand(std::vector<std::string>& args) {
+    size_t at = 0;
+    while (at < args.size() && args[at].starts_with("-"))
+        at += args[at] == "--help" || args[at] == "-h" || args[at] == "--version" ? 1 : 2;
+    if (at >= args.size()) return {};
+    std::vector<std::string> command(args.begin() + static_cast<std::ptrdiff_t>(at), args.end());
+    args.resize(at);
+    return command;
+}
+
 int runOperatorCommand(const std::vector<std::string>& words, const OperatorSettings& settings, std::ostream& out,
                        std::ostream& err) {
     if (words.size() != 2) return usageError(err, "a command takes one argument");

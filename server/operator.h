@@ -14,6 +14,11 @@ struct OperatorSettings {
     std::string gameID;       // the game whose scores a transaction number names
 };
 
+// Takes the operator command and its arguments off the end of the program's arguments:
+// everything from the first word where an option ("--name value") would be. Empty when
+// there is none.
+std::vector<std::string> takeOperatorCommand(std::vector<std::string>& args);
+
 // The words of the command and its arguments; the exit status (0 when done, 1 when it
 // failed, 2 when it was not understood), after a line on `out` or `err`.
 int runOperatorCommand(const std::vector<std::string>& words, const OperatorSettings& settings, std::ostream& out,
