@@ -60,6 +60,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     const std::vector<std::string> command = takeOperatorCommand(args);
     const OptionsResult parsed = parseServerOptions(args, serverEnvironment(), readConfigFile);
+    for (const std::string& warning : parsed.warnings) std::cerr << "scoreserver: warning: " << warning << "\n";
     switch (parsed.action) {
         case OptionsResult::Action::Help: std::cout << serverUsage() << kOperatorUsage; return 0;
         case OptionsResult::Action::Version: std::cout << "scoreserver " << CLATTERBOX_VERSION << "\n"; return 0;
@@ -68,7 +69,6 @@ int main(int argc, char** argv) {
             return 2;
         case OptionsResult::Action::Run: break;
     }
-    for (const std::string& warning : parsed.warnings) std::cerr << "scoreserver: warning: " << warning << "\n";
     const ServerOptions& options = parsed.options;
     if (!command.empty())
         return runOperatorCommand(command, {options.database, options.logLimit, options.config.gameID}, std::cout,
