@@ -124,6 +124,7 @@ struct HttpFront::Impl {
     bool stopping = false;
     bool ending = false;        // the front is being destroyed: its timers may be gone
     int port = 0;
+    std::string trustedProxy;   // as peerName writes it; empty: none
 
     net::io_context io{1};
     std::optional<net::executor_work_guard<net::io_context::executor_type>> keepRunning;
@@ -136,12 +137,14 @@ struct HttpFront::Impl {
 
 // One connection, with at most one request at a time: read whole, worked on, answered.
 struct HttpFront::Impl::Session : std::enable_shared_from_this<Session> {
-    Session(Impl& front, tcp::socket socket, std::string address, std::string key)
-        : front(front), stream(std::move(socket)), address(std::move(address)), key(std::move(key)) {}
+    Session(Impl& front, tcp::socket socket, std::string address, std::string key, bool fromProxy)
+        : front(front), stream(std::move(socket)), address(std::move(address)), key(std::move(key)),
+          fromProxy(fromProxy) {}
     ~Session();
 
     void readRequest();
     void onHeader(const beast::error_code& error);
+    void nameForwardedClient(const http::request<http::empty_body>& request);
     void work(Route route, std::string_view query, bool keepAlive);
     void answer(int status, std::string body, bool keepAlive);
     void onWritten(const beast::error_code& error, bool keepAlive);
@@ -153,8 +156,11 @@ struct HttpFront::Impl::Session : std::enable_shared_from_this<Session> {
 
     Impl& front;
     beast::tcp_stream stream;
-    const std::string address;  // as the service and the log see it
-    const std::string key;      // as the limits count it
+    const std::string address;  // of the connection, as the log shows it
+    const std::string key;      // of the connection, as the connection limits count it
+    const bool fromProxy;       // the trusted proxy's: each request names its client
+    std::string client;         // the request's client, as the service and the log see it
+    std::string clientKey;      // the request's client, as the post limit counts it
     beast::flat_buffer buffer{HttpFront::kMaxRequestBytes};
     std::optional<http::request_parser<http::empty_body>> parser;
     http::response<http::string_body> response;
@@ -185,6 +191,8 @@ void HttpFront::Impl::Session::onHeader(const beast::error_code& error) {
     arrived = SteadyClock::now();
     arrivedAt = std::chrono::system_clock::now();
     method = path = "";
+    client = address;
+    clientKey = key;
     if (error == http::error::header_limit || error == http::error::buffer_overflow)
         return refuse(431, "request too large");
     if (error == beast::error::timeout) {
@@ -197,6 +205,7 @@ void HttpFront::Impl::Session::onHeader(const beast::error_code& error) {
     }
     ++requests;
     const auto& request = parser->get();
+    if (fromProxy) nameForwardedClient(request);
     method = std::string(request.method_string());
     const std::string_view target(request.target().data(), request.target().size());
     const size_t question = target.find('?');
@@ -208,16 +217,29 @@ void HttpFront::Impl::Session::onHeader(const beast::error_code& error) {
     const bool keepAlive = request.keep_alive() && requests < HttpFront::kMaxRequestsPerConnection;
     const Route route = routeOf(percentDecode(path, false));
     if (route == Route::None) return answer(404, "refused: no such page", keepAlive);
-    if (route == Route::Post && !front.postLimit.allow(key, arrived))
+    if (route == Route::Post && !front.postLimit.allow(clientKey, arrived))
         return answer(429, "refused: too many posts", keepAlive);
     work(route, question == std::string_view::npos ? std::string_view() : target.substr(question + 1), keepAlive);
+}
+
+// The proxy names the client in X-Real-IP; without a readable one the request stays the
+// proxy's own.
+void HttpFront::Impl::Session::nameForwardedClient(const http::request<http::empty_body>& request) {
+    const auto header = request.find("X-Real-IP");
+    if (header == request.end()) return;
+    beast::error_code error;
+    const auto forwarded = net::ip::make_address(std::string(header->value()), error);
+    if (error) return;
+    client = peerName(forwarded);
+    clientKey = limitKey(forwarded);
 }
 
 void HttpFront::Impl::Session::work(Route route, std::string_view query, bool keepAlive) {
     busy = true;
     stream.expires_never();
-    net::post(front.workers, [self = shared_from_this(), route, query = std::string(query), keepAlive]() mutable {
-        ServiceReply reply = self->front.serve(route, parseQuery(query), self->address);
+    net::post(front.workers, [self = shared_from_this(), route, query = std::string(query), peer = client,
+                              keepAlive]() mutable {
+        ServiceReply reply = self->front.serve(route, parseQuery(query), peer);
         // The session goes back to the network thread whole, so that it also ends there.
         auto executor = self->stream.get_executor();
         net::post(executor, [self = std::move(self), reply = std::move(reply), keepAlive]() mutable {
@@ -276,7 +298,7 @@ void HttpFront::Impl::Session::close() {
 
 void HttpFront::Impl::Session::logRequest(int status) {
     if (!front.log) return;
-    front.log->record(AccessRecord{arrivedAt, address, method, path, status,
+    front.log->record(AccessRecord{arrivedAt, client, method, path, status,
                                    std::chrono::duration_cast<std::chrono::microseconds>(SteadyClock::now() - arrived)});
 }
 
@@ -288,6 +310,11 @@ HttpFront::Impl::Impl(ScoreService& service, const ServerOptions& options, Acces
       workers(static_cast<size_t>(options.threads)) {
     keepRunning.emplace(io.get_executor());
     beast::error_code error;
+    if (!options.trustedProxy.empty()) {
+        const auto proxy = net::ip::make_address(options.trustedProxy, error);
+        if (error) throw std::runtime_error("the trusted proxy is not an address: " + options.trustedProxy);
+        trustedProxy = peerName(proxy);
+    }
     tcp::resolver resolver(io);
     const auto endpoints = resolver.resolve(options.host, std::to_string(options.port), error);
     const std::string where = options.host + ":" + std::to_string(options.port);
@@ -322,15 +349,18 @@ void HttpFront::Impl::admit(tcp::socket socket) {
     const tcp::endpoint peer = socket.remote_endpoint(error);
     if (error) return;
     std::string key = limitKey(peer.address());
+    std::string address = peerName(peer.address());
+    const bool fromProxy = !trustedProxy.empty() && address == trustedProxy;
     // Past a limit the connection is closed at once, which costs the server next to nothing.
     int& open = openPerAddress[key];
-    if (static_cast<int>(sessions.size()) >= limits.maxConnections || open >= limits.maxConnectionsPerAddress) {
+    if (static_cast<int>(sessions.size()) >= limits.maxConnections ||
+        (open >= limits.maxConnectionsPerAddress && !fromProxy)) {
         if (open == 0) openPerAddress.erase(key);
         return;
     }
     ++open;
     socket.set_option(tcp::no_delay(true), error);
-    auto session = std::make_shared<Session>(*this, std::move(socket), peerName(peer.address()), std::move(key));
+    auto session = std::make_shared<Session>(*this, std::move(socket), std::move(address), std::move(key), fromProxy);
     sessions.insert(session.get());
     session->readRequest();
 }
