@@ -29,7 +29,7 @@ public:
     void backup(const std::string& destination) override;
 
     // Connections one server opens at most; requests beyond them wait for one.
-    static constexpr int kDefaultConnections = 8;
+    static constexpr int kDefaultConnections = 16;
 
     class Connection;
 

@@ -42,7 +42,8 @@ private:
         std::promise<void> committed;
     };
 
-    // Queues the work for the writer thread and waits until it is committed (or failed).
+    // Queues the work for the writer thread and waits until it is committed and flushed
+    // to the disk (or failed).
     void write(std::function<void()> work);
     void inTransaction(const std::function<void()>& work);
     void writerLoop();
