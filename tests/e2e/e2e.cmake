@@ -4,7 +4,7 @@
 
 file(GLOB cb_e2e_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
 add_executable(test_e2e ${cb_e2e_sources})
-target_link_libraries(test_e2e PRIVATE cbreal cbtestmain GTest::gtest GTest::gmock)
+target_link_libraries(test_e2e PRIVATE cbaudio cbreal cbtestmain GTest::gtest GTest::gmock)
 target_include_directories(test_e2e PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 add_dependencies(test_e2e clatterbox)
 gtest_discover_tests(test_e2e
