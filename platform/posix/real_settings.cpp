@@ -163,6 +163,16 @@ std::string IniSettings::get(std::string_view app, std::string_view section, std
     return std::string(fallback);
 }
 
+std::vector<std::pair<std::string, std::string>> IniSettings::section(std::string_view app,
+                                                                     std::string_view section) const {
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (const IniSection& s : load(filePath(app))) {
+        if (s.name != section) continue;
+        for (const IniEntry& entry : s.entries) entries.emplace_back(entry.key, entry.value);
+    }
+    return entries;
+}
+
 bool IniSettings::save(std::string_view app, std::string_view section, std::string_view key,
                        std::string_view value) {
     if (!makeFolders(m_folder)) return false;
