@@ -265,6 +265,9 @@ public:
     // Loads the recording called name into slot (replacing and silencing what it held);
     // a missing recording ends the program after a message box.
     void loadSound(const std::string& name, plat::SoundRef& slot, bool is3D = false);
+    // A new source on a loaded sound's samples; one the device cannot make ends the
+    // program as a recording it refuses does.
+    plat::SoundRef duplicateSound(const plat::SoundBuffer& source);
     void loadFirstSounds();              // start-up: "beatHigh" .. "explode", before the pools
     void loadSoundBank();                // start-up: the rest of the list, while the introduction plays
     void loadGameMusic();                // "clatterbox" into objGameMusic, once

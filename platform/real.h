@@ -105,9 +105,14 @@ private:
 // One synchronous GET through libcurl.
 HttpResponse curlGet(const std::string& url, HttpTimeouts timeouts);
 
-// True when some network interface is up and running, loopback included: the score
-// server may run on this very machine. CLATTERBOX_OFFLINE=1 makes it false.
-bool networkIsUp();
+// True when the host of an http or https address is this machine: "localhost" (or a name
+// under it), 127.0.0.0/8 or ::1. Names are never looked up, so the answer never waits for
+// a name server.
+bool hostIsLoopback(std::string_view address);
+// True when a network interface that can reach the server is up and running. Loopback,
+// always up, counts only for a server on this machine (hostIsLoopback): a player without
+// a network and a server elsewhere is offline. CLATTERBOX_OFFLINE=1 makes it false.
+bool networkIsUp(std::string_view serverAddress);
 
 // ---------------------------------------------------------------- the whole machine
 
