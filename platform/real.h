@@ -8,7 +8,9 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace plat {
@@ -113,6 +115,18 @@ bool hostIsLoopback(std::string_view address);
 // always up, counts only for a server on this machine (hostIsLoopback): a player without
 // a network and a server elsewhere is offline. CLATTERBOX_OFFLINE=1 makes it false.
 bool networkIsUp(std::string_view serverAddress);
+
+// ---------------------------------------------------------------- messages
+
+// Says the text through speech-dispatcher when the player's daemon runs (it is never
+// started here); waits at most waitMs for it to take the text. False when it did not.
+bool speakMessage(std::string_view text, int waitMs = 500);
+
+// Shows a message in the message helper beside the program (a window screen readers
+// read) and waits until it is dismissed. None when the helper is missing or could not
+// show it (no display).
+std::optional<MessageResult> showMessageInHelper(std::string_view text, std::string_view title,
+                                                 MessageIcon icon, MessageButtons buttons);
 
 // ---------------------------------------------------------------- the whole machine
 

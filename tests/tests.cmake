@@ -31,7 +31,7 @@ endif()
 cb_test_folder(unit cbcore cbfake)              # formats, codecs, tables, the fake itself
 cb_test_folder(game cbgame cbfake)              # scenarios on the fake backend
 cb_test_folder(real cbreal cbgame cbfake)       # real sound, input, HTTP, settings; the joystick in a real game
-cb_test_folder(scoreboard cbgame cbfake cbreal) # client against the real server
+cb_test_folder(scoreboard cbgame cbfake cbreal cbserver) # client against the real server, the server's rules
 if(TARGET cbtool)
   cb_test_folder(tool cbtool)                   # the joystick tool, offscreen
 endif()
@@ -44,4 +44,5 @@ if(TARGET cbtool)
                                      ${CMAKE_SOURCE_DIR}/tests/scoreboard/server_process.cpp)
 endif()
 include(${CMAKE_CURRENT_LIST_DIR}/e2e/e2e.cmake)  # the real programs under Xvfb, by ear
+include(${CMAKE_CURRENT_LIST_DIR}/a11y/a11y.cmake)  # the real programs as a screen reader meets them
 cb_test_folder(soak cbgame cbfake)              # thousands of random games from the main menu
