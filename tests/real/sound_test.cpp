@@ -322,7 +322,10 @@ TEST(HeadphoneField, NorthIsAheadSouthBehindEastRightWestLeft) {
     const plat::WaveData tone = makeTone({.seconds = 1.0});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.where);
-        auto sound = plat::openOpenALSound({.loopback = true, .headphones = true});
+        plat::SoundOptions options;
+        options.loopback = true;
+        options.headphones = true;
+        auto sound = plat::openOpenALSound(options);
         ASSERT_TRUE(sound);
         ASSERT_TRUE(sound->headphoneMode()) << "OpenAL Soft renders no HRTF here";
         auto source = sound->createBuffer(tone, plat::BufferKind::Positional, "tone");
