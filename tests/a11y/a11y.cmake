@@ -18,3 +18,12 @@ endfunction()
 if(TARGET clatterbox-message)
   cb_a11y_test(game_messages game_messages_test.py)
 endif()
+
+if(TARGET joystick)
+  # The tool with a virtual game controller: SDL's own, attached by a preloaded shim.
+  add_library(virtual_pad_preload MODULE ${CMAKE_CURRENT_LIST_DIR}/virtual_pad_preload.cpp)
+  target_link_libraries(virtual_pad_preload PRIVATE PkgConfig::SDL2 ${CMAKE_DL_LIBS})
+  cb_a11y_test(joystick_tool joystick_tool_test.py)
+  set_property(TEST a11y.joystick_tool APPEND PROPERTY ENVIRONMENT
+    "CLATTERBOX_PAD_PRELOAD=$<TARGET_FILE:virtual_pad_preload>")
+endif()

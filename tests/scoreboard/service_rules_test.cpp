@@ -50,11 +50,16 @@ protected:
     std::string stored(const std::string& transID) {
         return store->statsFor(kConfig.gameID, transID).value_or("<none>");
     }
+    // A second server: its own store on the same database.
+    void openSecondServer() {
+        otherStore = openScoreStore(database);
+        other = std::make_unique<ScoreService>(*otherStore, kConfig, [this] { return now.load(); });
+    }
 
     std::string database;
     std::atomic<int64_t> now{1'800'000'000};
-    std::unique_ptr<ScoreStore> store;
-    std::unique_ptr<ScoreService> service;
+    std::unique_ptr<ScoreStore> store, otherStore;
+    std::unique_ptr<ScoreService> service, other;
 };
 
 std::string storeName(const testing::TestParamInfo<Store>& info) {
@@ -93,9 +98,7 @@ TEST_P(ServiceRules, StatisticsComeOnlyFromThePostersAddressAndOnlyForAShortWhil
 }
 
 TEST_P(ServiceRules, NoScoreTakesMoreThanFiftyPiecesEvenFromTwoServersAtOnce) {
-    // A second server: its own store on the same database.
-    const auto otherStore = openScoreStore(database);
-    ScoreService other(*otherStore, kConfig, [this] { return now.load(); });
+    openSecondServer();
     ASSERT_EQ(service->update(queryOf(Post::valid(5000, '8', "77")), kPoster).body, "OK");
 
     std::atomic<int> taken{0}, refused{0};
@@ -105,7 +108,7 @@ TEST_P(ServiceRules, NoScoreTakesMoreThanFiftyPiecesEvenFromTwoServersAtOnce) {
             (status == 200 ? taken : refused)++;
         }
     };
-    std::thread first(send, std::ref(*service)), second(send, std::ref(other));
+    std::thread first(send, std::ref(*service)), second(send, std::ref(*other));
     first.join();
     second.join();
     EXPECT_EQ(taken, ScoreService::kMaxStatsPieces);
@@ -141,4 +144,14 @@ TEST(SqliteStoreUpgrade, AnOlderDatabaseKeepsItsScoresTakesNewOnesAndNoStatistic
     ASSERT_EQ(top.size(), 2u);
     EXPECT_EQ(top[1].name, "Old Timer");
     EXPECT_EQ(top[1].transID, "55");
+}
+
+TEST_P(ServiceRules, APostReplayedThroughAnotherServerStoresNothing) {
+    openSecondServer();
+    ASSERT_EQ(service->update(queryOf(Post::valid(5000, '8', "88")), kPoster).body, "OK");
+    EXPECT_EQ(other->update(queryOf(Post::valid(5000, '8', "88")), kPoster).body, "OK");
+    EXPECT_EQ(other->update(queryOf(Post::valid(7000, '8', "88")), kPoster).status, 400);
+    const auto top = store->topList(kConfig.gameID, 8, 10);
+    ASSERT_EQ(top.size(), 1u);
+    EXPECT_EQ(top[0].score, 5000);
 }
