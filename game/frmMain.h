@@ -138,7 +138,8 @@ public:
     // table (start-up, where a yield's wait would hold back the introduction).
     void makeSoundPools(bool yieldEverySlot = true);
     void releaseSoundPools();
-    [[noreturn]] void fatalStart();      // the sound system cannot start: "sayFatal.wav", then the end
+    // The sound system cannot start: "sayFatal.wav" where it can play, the message, then the end.
+    [[noreturn]] void fatalStart(const std::string& message);
 
     // =====================================================================
     // --- game/gameloop.cpp: the game and its passes ---

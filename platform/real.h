@@ -25,7 +25,15 @@ struct SoundOptions {
     bool headphones = false;    // start with HRTF rendering
     // Without an output device, play into this WAV file instead (empty: no fallback).
     std::string fallbackFile;
+    uint32_t fallbackSeconds = 300;   // the file keeps only the latest this many seconds
 };
+
+// The player's request to hear the game in a file when no sound device opens:
+// CLATTERBOX_SOUND_FILE, else "soundFile" in the section "sound" of clatterbox.ini, names
+// the file (a bare name lies in the system folder); CLATTERBOX_SOUND_FILE_SECONDS, else
+// "soundFileSeconds", how many of the latest seconds it keeps (1 to 86400, default 300).
+// Leaves the options' fallback empty when nothing was asked.
+void readSoundFileSettings(SoundOptions& options);
 
 // OpenAL Soft's device as the program's sound device.
 class OpenALSound : public SoundDevice {

@@ -513,7 +513,8 @@ public:
             reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
         if (!renderSamples) return false;
         std::shared_ptr<AlContext> context = m_context;
-        m_writer = LoopbackWriter::start(m_options.fallbackFile, m_rate, [context](float* stereo, size_t frames) {
+        m_writer = LoopbackWriter::start(m_options.fallbackFile, m_rate, m_options.fallbackSeconds,
+                                         [context](float* stereo, size_t frames) {
             renderSamples(context->device(), stereo, static_cast<ALCsizei>(frames));
         });
         return m_writer != nullptr;
