@@ -145,5 +145,6 @@ class JoystickTool(unittest.TestCase):
 
 
 if __name__ == "__main__":
+    a11y.start_display()
     a11y.announce_screen_reader()
     unittest.main()

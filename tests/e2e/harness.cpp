@@ -106,6 +106,7 @@ Game::Game(const Setup& setup)
         writeText(m_root + "/config/clatterbox/clatterbox.ini", "[sound]\nsoundFile=" + m_capturePath + "\n");
     }
     if (setup.soundFileSeconds > 0) m_environment["CLATTERBOX_SOUND_FILE_SECONDS"] = std::to_string(setup.soundFileSeconds);
+    if (!setup.seed.empty()) m_environment["CLATTERBOX_SEED"] = setup.seed;
 }
 
 Game::~Game() {
@@ -147,8 +148,8 @@ std::optional<int> Game::runWithoutDisplay(double seconds) {
     return m_game->waitExit(seconds);
 }
 
-bool Game::press(const std::string& keys) {
-    std::vector<std::string> argv{"xdotool", "windowfocus", m_window, "key", "--delay", "120"};
+bool Game::press(const std::string& keys, int delayMs) {
+    std::vector<std::string> argv{"xdotool", "windowfocus", m_window, "key", "--delay", std::to_string(delayMs)};
     std::stringstream names(keys);
     std::string name;
     while (names >> name) argv.push_back(name);
@@ -219,6 +220,15 @@ void Game::listen(double seconds) {
         pause(0.1);
         refresh();
     }
+}
+
+bool Game::listenUntil(double seconds, double limit) {
+    const auto start = Clock::now();
+    while (refresh(), now() < seconds) {
+        if (secondsSince(start) > limit) return false;
+        pause(0.005);
+    }
+    return true;
 }
 
 std::optional<int> Game::exited(double seconds) { return m_game ? m_game->waitExit(seconds) : std::nullopt; }
