@@ -14,6 +14,7 @@ void frmMain::formLoad() {
                    "game again. The program will now exit.");
     }
     readHeadphoneSetting();
+    readKindVolumes();
     setUpKeyboard();
 
     resetCheats();
