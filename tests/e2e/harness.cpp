@@ -177,12 +177,12 @@ bool Game::hold(const std::string& key, bool down) {
 
 bool Game::refresh() { return m_capture.update(); }
 
-std::optional<Heard> Game::hear(const Template& sound, double seconds) {
+std::optional<Heard> Game::hear(const Template& sound, double seconds, double threshold) {
     const auto start = Clock::now();
     double searched = m_cursor;
     for (;;) {
         refresh();
-        const auto found = findAll(m_capture.audio(), sound, m_cursor, now(), kThreshold);
+        const auto found = findAll(m_capture.audio(), sound, m_cursor, now(), threshold);
         if (!found.empty()) {
             m_cursor = found.front().at + 0.05;
             if (std::getenv("CLATTERBOX_E2E_VERBOSE"))
