@@ -112,7 +112,7 @@ Game::Game(const Setup& setup)
 Game::~Game() {
     if (m_game) m_game->end();
     // A failed scenario keeps its folder (capture, files, output) to be listened to.
-    if (::testing::Test::HasFailure()) {
+    if (::testing::Test::HasFailure() || std::getenv("CLATTERBOX_E2E_KEEP")) {
         refresh();
         m_capture.save(m_root + "/heard.wav");
         std::fprintf(stderr, "[e2e] kept %s for inspection (heard.wav is what was heard)\n", m_root.c_str());
