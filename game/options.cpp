@@ -133,7 +133,7 @@ void frmMain::buildLearnSounds() {
 
 // The table holds 40 entries; one more is not taken.
 void frmMain::addLearnSound(const std::string& description, const std::string& sample) {
-    if (intLearnCount >= 40) return;
+    if (intLearnCount >= kLearnSoundSlots) return;
     ++intLearnCount;
     arrLearnDescription[intLearnCount] = description;
     arrLearnSound[intLearnCount] = sample;

@@ -5,7 +5,7 @@
 
 // A name that finds the queue full is dropped.
 void frmMain::queueSpeech(const std::string& name) {
-    if (intSpeechCount >= 50) return;
+    if (intSpeechCount >= kSpeechQueueSize) return;
     arrSpeechQueue[++intSpeechCount] = name;
 }
 
