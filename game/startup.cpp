@@ -58,7 +58,12 @@ void frmMain::readSystemFolder() {
 }
 
 void frmMain::fatalStart() {
-    platform.playFatalSound(plat::joinPath(platform.programFolder(), "sayFatal.wav"));
+    // The fatal sound plays without the sound device, so only a plain recording will do.
+    for (const plat::RecordingFile& file : plat::findRecordingFiles(platform.recordingFolders(), "sayFatal")) {
+        if (!file.plain) continue;
+        platform.playFatalSound(plat::joinPath(file.folder, file.fileName));
+        break;
+    }
     throw ProgramExit{};
 }
 
