@@ -1,6 +1,7 @@
 // brindle: turns a recording into its scrambled ".brindle" form and back. Only the
 // bytes of the data chunk change; the same run undoes itself.
 #include "audio/wavefile.h"
+#include "platform/command_line.h"
 #include "platform/platform.h"
 
 #include <cstdio>
@@ -8,12 +9,28 @@
 #include <string>
 #include <vector>
 
+namespace {
+
+std::string helpText(std::string_view name) {
+    const std::string program(name);
+    return "Usage: " + program + " <in> <out>\n"
+           "Scrambles the samples of a WAVE file into the .brindle form of Clatterbox's recordings,\n"
+           "or a .brindle file back into a WAVE file: the same run undoes itself. Only the bytes of\n"
+           "the data chunk change.\n"
+           "\n"
+           + std::string(plat::kHelpAndVersionOptions) + "\n"
+           "Examples:\n"
+           "  " + program + " coin.wav coin.brindle\n"
+           "  " + program + " coin.brindle coin.wav\n";
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    const std::string_view program = plat::invokedName(argc, argv, "brindle");
+    if (const auto status = plat::answerHelpOrVersion(argc, argv, program, helpText(program))) return *status;
     if (argc != 3) {
-        std::fprintf(stderr,
-                     "usage: brindle <in> <out>\n"
-                     "Scrambles the samples of a WAVE file into a .brindle file, or a .brindle\n"
-                     "file back into a WAVE file.\n");
+        std::fprintf(stderr, "usage: %.*s <in> <out> (see --help)\n", int(program.size()), program.data());
         return 2;
     }
     const std::string in = argv[1];

@@ -1,12 +1,64 @@
 // The game program: opens the window, runs the start-up and the menus, then shuts down.
 #include "game/frmMain.h"
+#include "platform/command_line.h"
 #include "platform/real.h"
 
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <string>
 
-int main() {
+namespace {
+
+std::string helpText(std::string_view name) {
+    const std::string program(name);
+    return "Usage: " + program + " [--help] [--version]\n"
+           "An audio game played entirely by ear: walk a walled field and find its coins by their\n"
+           "positioned sound while a robot hunts you. Every menu speaks itself: Up and Down move,\n"
+           "Enter chooses, Escape goes back. The game takes no other arguments; it needs a\n"
+           "graphical display for its keyboard (a desktop session, or xvfb-run).\n"
+           "\n"
+           + std::string(plat::kHelpAndVersionOptions) + "\n"
+           "Files:\n"
+           "  Installed, the recordings are read from the installed data folder and everything the\n"
+           "  game writes (options.dat, speaker setting.dat, highscor.dat, stats.txt,\n"
+           "  game_cheats.txt, joystick.dat) and the player profile config.dat (name, e-mail,\n"
+           "  country) are kept in $XDG_DATA_HOME/clatterbox (~/.local/share/clatterbox); the\n"
+           "  first start makes the profile from the login name. Recordings placed in its sounds\n"
+           "  folder take the place of the shipped ones of the same name. Run from the build tree,\n"
+           "  all of these are in the program's own folder. The online score settings are in\n"
+           "  $XDG_CONFIG_HOME/clatterbox (~/.config/clatterbox).\n"
+           "\n"
+           "Environment:\n"
+           "  CLATTERBOX_HOME     keep every file, recordings included, in this folder\n"
+           "  CLATTERBOX_OFFLINE  set to 1, the game acts as if it had no network connection\n"
+           "  ALSOFT_CONF         an OpenAL Soft configuration file of your own\n";
+}
+
+// The first start of an installed game makes the player profile; say where it is.
+void prepareFirstStart(std::string_view program) {
+    const plat::ProgramFolders folders = plat::programFolders();
+    const auto profile = plat::prepareFirstStart(folders);
+    if (!profile) return;
+    std::printf("%.*s: your player profile is %s, made from your login name. It holds your name, e-mail\n"
+                "and country for the online scores: edit it to change them. Recordings of your own go in\n"
+                "%s.\n",
+                int(program.size()), program.data(), profile->c_str(), folders.sounds.c_str());
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string_view program = plat::invokedName(argc, argv, "clatterbox");
+    if (const auto status = plat::answerHelpOrVersion(argc, argv, program, helpText(program))) return *status;
+    if (argc > 1) {
+        std::fprintf(stderr, "%.*s: unknown argument \"%s\"; the game takes none (see --help)\n",
+                     int(program.size()), program.data(), argv[1]);
+        return 2;
+    }
+    prepareFirstStart(program);
+
     std::unique_ptr<plat::Platform> platform;
     try {
         // Without a sound device the game is still played, into a sound file.
