@@ -32,7 +32,9 @@ cleanup() {
 trap cleanup EXIT
 
 # SERVER_OPTIONS adds options of the server, e.g. SERVER_OPTIONS="--wal-pages 16384".
-"$server" --port 0 --db "$work/scores.db" ${SERVER_OPTIONS:-} >"$work/out" 2>"$work/err" &
+# wrk posts from one address over many connections, as no player does: the per-address
+# limits are lifted.
+"$server" --port 0 --db "$work/scores.db" --post-burst 0 --max-connections-per-address 1000 ${SERVER_OPTIONS:-} >"$work/out" 2>"$work/err" &
 server_pid=$!
 for _ in $(seq 100); do
   grep -q "listening on" "$work/out" 2>/dev/null && break

@@ -69,11 +69,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "clatterbox: the platform could not start: %s\n", error.what());
         return 1;
     }
-    if (!platform || !platform->openWindow("Clatterbox")) {
+    if (!platform) return 1;
+    if (!platform->openWindow("Clatterbox")) {
         // Its window is where the keys arrive, so the game needs a display even though it shows nothing.
-        std::fprintf(stderr,
-                     "clatterbox: the game window could not open. The game needs a graphical display for "
-                     "its keyboard: start it in a desktop session (DISPLAY set), or under xvfb-run.\n");
+        platform->messageBox("The game window could not open. The game needs a graphical display for its "
+                             "keyboard: start it in a desktop session (DISPLAY set), or under xvfb-run.",
+                             "Clatterbox", plat::MessageIcon::Critical, plat::MessageButtons::Ok);
         return 1;
     }
     {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace plat {
@@ -131,6 +132,18 @@ HttpResponse curlGet(const std::string& url, HttpTimeouts timeouts);
 // True when some network interface is up and running, loopback included: the score
 // server may run on this very machine. CLATTERBOX_OFFLINE=1 makes it false.
 bool networkIsUp();
+
+// ---------------------------------------------------------------- messages
+
+// Says the text through speech-dispatcher when the player's daemon runs (it is never
+// started here); waits at most waitMs for it to take the text. False when it did not.
+bool speakMessage(std::string_view text, int waitMs = 500);
+
+// Shows a message in the message helper beside the program (a window screen readers
+// read) and waits until it is dismissed. None when the helper is missing or could not
+// show it (no display).
+std::optional<MessageResult> showMessageInHelper(std::string_view text, std::string_view title,
+                                                 MessageIcon icon, MessageButtons buttons);
 
 // ---------------------------------------------------------------- the whole machine
 

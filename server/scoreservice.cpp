@@ -85,7 +85,7 @@ bool ScoreService::checkClaim(const QueryParams& query, Claim& claim, ServiceRep
     return true;
 }
 
-ServiceReply ScoreService::update(const QueryParams& query) {
+ServiceReply ScoreService::update(const QueryParams& query, const std::string& /*peer*/) {
     ServiceReply refusal;
     Claim claim;
     if (!checkClaim(query, claim, refusal)) return refusal;
@@ -118,7 +118,7 @@ ServiceReply ScoreService::update(const QueryParams& query) {
     return ServiceReply{200, "OK"};
 }
 
-ServiceReply ScoreService::view(const QueryParams& query) {
+ServiceReply ScoreService::view(const QueryParams& query, const std::string& /*peer*/) {
     ServiceReply refusal;
     if (!checkGame(query, refusal)) return refusal;
     const std::string inTop = valueOf(query, "InTop");
@@ -131,7 +131,7 @@ ServiceReply ScoreService::view(const QueryParams& query) {
     return ServiceReply{200, score::formatTopList(entries)};
 }
 
-ServiceReply ScoreService::stats(const QueryParams& query) {
+ServiceReply ScoreService::stats(const QueryParams& query, const std::string& /*peer*/) {
     ServiceReply refusal;
     if (!checkGame(query, refusal)) return refusal;
     const std::string transID = valueOf(query, "TransID");
@@ -139,4 +139,8 @@ ServiceReply ScoreService::stats(const QueryParams& query) {
     const auto stats = m_store.statsFor(m_config.gameID, transID);
     if (!stats) return ServiceReply{404, "refused: no such score"};
     return ServiceReply{200, *stats};
+}
+
+bool ScoreService::healthy() {
+    return m_store.healthy();
 }

@@ -20,12 +20,17 @@ class ScoreService {
 public:
     ScoreService(ScoreStore& store, score::ScoreConfig config) : m_store(store), m_config(std::move(config)) {}
 
+    // Each request names the address of the client that sent it (`peer`, as the HTTP
+    // layer saw it).
     // "update_blah.php": a score, or with stats=y one piece of its statistics.
-    ServiceReply update(const QueryParams& query);
+    ServiceReply update(const QueryParams& query, const std::string& peer);
     // "view_positional.php": the best InTop scores of a difficulty.
-    ServiceReply view(const QueryParams& query);
+    ServiceReply view(const QueryParams& query, const std::string& peer);
     // "view_stats.php": the statistics stored with a transaction's score.
-    ServiceReply stats(const QueryParams& query);
+    ServiceReply stats(const QueryParams& query, const std::string& peer);
+
+    // True only when the database answers a trivial query.
+    bool healthy();
 
     // Longest values accepted, in bytes.
     static constexpr size_t kMaxName = 64;

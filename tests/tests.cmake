@@ -44,4 +44,5 @@ if(TARGET cbtool)
                                      ${CMAKE_SOURCE_DIR}/tests/scoreboard/server_process.cpp)
 endif()
 include(${CMAKE_CURRENT_LIST_DIR}/e2e/e2e.cmake)  # the real programs under Xvfb, by ear
+include(${CMAKE_CURRENT_LIST_DIR}/a11y/a11y.cmake)  # the real programs as a screen reader meets them
 cb_test_folder(soak cbgame cbfake)              # thousands of random games from the main menu

@@ -32,8 +32,4 @@ public:
 // and the game's folders (see plat::programFolders).
 std::unique_ptr<ToolMachine> makeRealToolMachine();
 
-// The message box of the real machine, also used on its own.
-plat::MessageResult showMessageBox(const QString& text, const QString& title, plat::MessageIcon icon,
-                                   plat::MessageButtons buttons, bool defaultNo);
-
 }  // namespace tool
