@@ -40,9 +40,9 @@ void prepareFirstStart(std::string_view program) {
     const plat::ProgramFolders folders = plat::programFolders();
     const auto profile = plat::prepareFirstStart(folders);
     if (!profile) return;
-    std::printf("%.*s: your player profile is %s, made from your login name. It holds your name, e-mail\n"
-                "and country for the online scores: edit it to change them. Recordings of your own go in\n"
-                "%s.\n",
+    std::printf("%.*s: made your player profile, %s, from your login name.\n"
+                "It holds your name, e-mail and country for the online scores: edit it to change them.\n"
+                "Recordings of your own, by the names of the game's, go in %s.\n",
                 int(program.size()), program.data(), profile->c_str(), folders.sounds.c_str());
     std::fflush(stdout);
 }
