@@ -73,6 +73,7 @@ async def slow_client(host, port, source, stop_at, counts):
             await asyncio.sleep(0.5)
             continue
         counts["opened"] += 1
+        dropped = False
         try:
             for byte in text:
                 if time.monotonic() >= stop_at:
@@ -81,19 +82,20 @@ async def slow_client(host, port, source, stop_at, counts):
                 await writer.drain()
                 try:
                     if await asyncio.wait_for(reader.read(4096), 2.0) == b"":
+                        dropped = True
                         break
                 except asyncio.TimeoutError:
                     pass
         except OSError:
-            pass
+            dropped = True
         writer.close()
-        counts["dropped"] += 1
+        counts["dropped by the server"] += dropped
 
 
 def run_slow(host, port, clients, seconds, result):
     async def main():
         stop_at = time.monotonic() + seconds
-        counts = {"opened": 0, "dropped": 0}
+        counts = {"opened": 0, "dropped by the server": 0}
         tasks = []
         for i in range(clients):
             source = attacker_address(1, i)
@@ -126,7 +128,7 @@ def run_flood(host, port, clients, seconds, result):
         t.start()
     for t in threads:
         t.join()
-    result.put({"sent MB": round(sent[0] / 1048576)})
+    result.put({"MB handed to the kernel": round(sent[0] / 1048576)})
 
 
 def measure(name, host, port, pid, seconds, attack=None):

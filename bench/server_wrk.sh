@@ -49,13 +49,14 @@ echo
 echo "== posting scores (update_blah.php) =="
 ( while :; do stat -c %s "$work/scores.db-wal" 2>/dev/null || true; sleep 0.1; done ) >"$work/wal_sizes" &
 sampler_pid=$!
-wrk -t2 -c"$connections" -d"${seconds}s" --latency -s bench/server_post.lua "$base" | tee "$work/post.txt"
+TRANS_BASE=0 wrk -t2 -c"$connections" -d"${seconds}s" --latency -s bench/server_post.lua "$base" | tee "$work/post.txt"
 kill "$sampler_pid"; wait "$sampler_pid" 2>/dev/null || true
 awk '$1 > most { most = $1 } END { printf "largest write-ahead log while posting: %.1f MB\n", most / 1048576 }' "$work/wal_sizes"
 
 echo
 echo "== posting scores, steady load (16 connections, 1 ms between requests) =="
-PACE_MS=1 wrk -t2 -c16 -d"${seconds}s" --latency -s bench/server_post.lua "$base" | tee "$work/post_steady.txt"
+PACE_MS=1 TRANS_BASE=1000000000 wrk -t2 -c16 -d"${seconds}s" --latency -s bench/server_post.lua "$base" |
+  tee "$work/post_steady.txt"
 
 view="${base}view_positional.php?InTop=10&GameName=clatterbox&GameID=Cbx7Rq4&GameDifficulty=8"
 echo

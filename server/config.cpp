@@ -75,6 +75,10 @@ const std::vector<OptionSpec>& optionTable() {
          number(&ServerOptions::logLimit, 16, 1000000)},
         {"access-log", "yes|no", "one line per request on standard output (default yes)",
          [](ServerOptions& options, const std::string& value) { return setYesNo(options.accessLog, value); }},
+        {"trusted-proxy", "ADDRESS",
+         "the address of a reverse proxy in front: for its requests the client is the one its "
+         "X-Real-IP header names, and its connections are not limited per address (default none)",
+         text(&ServerOptions::trustedProxy)},
         {"timeout", "SECONDS", "for a client to send a whole request, and to take its answer (default 5)",
          limit(&FrontLimits::timeoutSeconds, 1, 3600)},
         {"idle-timeout", "SECONDS", "an open connection may wait for its next request (default 2)",

@@ -28,6 +28,7 @@ struct ServerOptions {
     int threads = 32;                  // workers that run the database's requests
     int logLimit = ScoreStore::kDefaultLogLimit;  // SQLite's write-ahead log, in pages
     bool accessLog = true;
+    std::string trustedProxy;          // a reverse proxy whose X-Real-IP names the client
     FrontLimits limits;
     score::ScoreConfig config;
 };

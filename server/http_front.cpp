@@ -10,13 +10,18 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/dispatch.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include <atomic>
 #include <iostream>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -111,41 +116,61 @@ struct HttpFront::Impl {
     void admit(tcp::socket socket);
     void beginStop();
     void finishIfStopped();
+    bool allowPost(const std::string& key, SteadyClock::time_point now) {
+        std::lock_guard lock(mutex);
+        return postLimit.allow(key, now);
+    }
     ServiceReply serve(Route route, const QueryParams& query, const std::string& peer);
 
     ScoreService& service;
     const FrontLimits limits;
     AccessLog* const log;
-    PostRateLimit postLimit;
-    // Open connections, all of them and per address. Declared before the I/O objects,
-    // whose destruction ends the sessions that are still waiting.
+    const int networkThreads;
+    int port = 0;
+    std::string trustedProxy;   // as peerName writes it; empty: none
+    std::atomic<bool> stopping{false};
+    std::atomic<bool> ending{false};  // the front is being destroyed: its timers may be gone
+
+    // The open connections, all of them and per address, and the post limit, shared by the
+    // network threads. Declared before the I/O objects, whose destruction ends the
+    // sessions that are still waiting.
+    std::mutex mutex;
     std::unordered_set<Session*> sessions;
     std::unordered_map<std::string, int> openPerAddress;
-    bool stopping = false;
-    bool ending = false;        // the front is being destroyed: its timers may be gone
-    int port = 0;
+    PostRateLimit postLimit;
 
-    net::io_context io{1};
+    // Each connection's work runs in order on a strand of its own; accepting and stopping
+    // on this one.
+    net::io_context io;
+    net::strand<net::io_context::executor_type> control{io.get_executor()};
     std::optional<net::executor_work_guard<net::io_context::executor_type>> keepRunning;
-    tcp::acceptor acceptor{io};
-    net::steady_timer acceptPause{io};
-    net::steady_timer stopTimer{io};
+    tcp::acceptor acceptor{control};
+    net::steady_timer acceptPause{control};
+    net::steady_timer stopTimer{control};
     // Last, so that it is joined first: its jobs hold sessions.
     net::thread_pool workers;
 };
 
 // One connection, with at most one request at a time: read whole, worked on, answered.
 struct HttpFront::Impl::Session : std::enable_shared_from_this<Session> {
-    Session(Impl& front, tcp::socket socket, std::string address, std::string key)
-        : front(front), stream(std::move(socket)), address(std::move(address)), key(std::move(key)) {}
+    Session(Impl& front, tcp::socket socket, std::string address, std::string key, bool fromProxy)
+        : front(front), stream(std::move(socket)), address(std::move(address)), key(std::move(key)),
+          fromProxy(fromProxy) {}
     ~Session();
 
     void readRequest();
     void onHeader(const beast::error_code& error);
+    void nameForwardedClient(const http::request<http::empty_body>& request);
     void work(Route route, std::string_view query, bool keepAlive);
     void answer(int status, std::string body, bool keepAlive);
     void onWritten(const beast::error_code& error, bool keepAlive);
     void refuse(int status, const char* why) { answer(status, std::string("refused: ") + why, false); }
+    // From any thread: closes the connection on its own strand, if it is still there.
+    void closeSoon() {
+        net::post(stream.get_executor(), [weak = weak_from_this()] {
+            if (const auto self = weak.lock()) self->close();
+        });
+    }
     void lingeringClose();
     void drain(size_t drained);
     void close();
@@ -153,8 +178,11 @@ struct HttpFront::Impl::Session : std::enable_shared_from_this<Session> {
 
     Impl& front;
     beast::tcp_stream stream;
-    const std::string address;  // as the service and the log see it
-    const std::string key;      // as the limits count it
+    const std::string address;  // of the connection, as the log shows it
+    const std::string key;      // of the connection, as the connection limits count it
+    const bool fromProxy;       // the trusted proxy's: each request names its client
+    std::string client;         // the request's client, as the service and the log see it
+    std::string clientKey;      // the request's client, as the post limit counts it
     beast::flat_buffer buffer{HttpFront::kMaxRequestBytes};
     std::optional<http::request_parser<http::empty_body>> parser;
     http::response<http::string_body> response;
@@ -162,12 +190,15 @@ struct HttpFront::Impl::Session : std::enable_shared_from_this<Session> {
     std::chrono::system_clock::time_point arrivedAt;
     SteadyClock::time_point arrived;
     int requests = 0;
-    bool busy = false;          // the service is working on its request
+    std::atomic<bool> busy{false};  // the service is working on its request
 };
 
 HttpFront::Impl::Session::~Session() {
-    front.sessions.erase(this);
-    if (--front.openPerAddress[key] <= 0) front.openPerAddress.erase(key);
+    {
+        std::lock_guard lock(front.mutex);
+        front.sessions.erase(this);
+        if (--front.openPerAddress[key] <= 0) front.openPerAddress.erase(key);
+    }
     front.finishIfStopped();
 }
 
@@ -185,6 +216,8 @@ void HttpFront::Impl::Session::onHeader(const beast::error_code& error) {
     arrived = SteadyClock::now();
     arrivedAt = std::chrono::system_clock::now();
     method = path = "";
+    client = address;
+    clientKey = key;
     if (error == http::error::header_limit || error == http::error::buffer_overflow)
         return refuse(431, "request too large");
     if (error == beast::error::timeout) {
@@ -197,6 +230,7 @@ void HttpFront::Impl::Session::onHeader(const beast::error_code& error) {
     }
     ++requests;
     const auto& request = parser->get();
+    if (fromProxy) nameForwardedClient(request);
     method = std::string(request.method_string());
     const std::string_view target(request.target().data(), request.target().size());
     const size_t question = target.find('?');
@@ -208,16 +242,29 @@ void HttpFront::Impl::Session::onHeader(const beast::error_code& error) {
     const bool keepAlive = request.keep_alive() && requests < HttpFront::kMaxRequestsPerConnection;
     const Route route = routeOf(percentDecode(path, false));
     if (route == Route::None) return answer(404, "refused: no such page", keepAlive);
-    if (route == Route::Post && !front.postLimit.allow(key, arrived))
+    if (route == Route::Post && !front.allowPost(clientKey, arrived))
         return answer(429, "refused: too many posts", keepAlive);
     work(route, question == std::string_view::npos ? std::string_view() : target.substr(question + 1), keepAlive);
+}
+
+// The proxy names the client in X-Real-IP; without a readable one the request stays the
+// proxy's own.
+void HttpFront::Impl::Session::nameForwardedClient(const http::request<http::empty_body>& request) {
+    const auto header = request.find("X-Real-IP");
+    if (header == request.end()) return;
+    beast::error_code error;
+    const auto forwarded = net::ip::make_address(std::string(header->value()), error);
+    if (error) return;
+    client = peerName(forwarded);
+    clientKey = limitKey(forwarded);
 }
 
 void HttpFront::Impl::Session::work(Route route, std::string_view query, bool keepAlive) {
     busy = true;
     stream.expires_never();
-    net::post(front.workers, [self = shared_from_this(), route, query = std::string(query), keepAlive]() mutable {
-        ServiceReply reply = self->front.serve(route, parseQuery(query), self->address);
+    net::post(front.workers, [self = shared_from_this(), route, query = std::string(query), peer = client,
+                              keepAlive]() mutable {
+        ServiceReply reply = self->front.serve(route, parseQuery(query), peer);
         // The session goes back to the network thread whole, so that it also ends there.
         auto executor = self->stream.get_executor();
         net::post(executor, [self = std::move(self), reply = std::move(reply), keepAlive]() mutable {
@@ -276,7 +323,7 @@ void HttpFront::Impl::Session::close() {
 
 void HttpFront::Impl::Session::logRequest(int status) {
     if (!front.log) return;
-    front.log->record(AccessRecord{arrivedAt, address, method, path, status,
+    front.log->record(AccessRecord{arrivedAt, client, method, path, status,
                                    std::chrono::duration_cast<std::chrono::microseconds>(SteadyClock::now() - arrived)});
 }
 
@@ -284,10 +331,17 @@ HttpFront::Impl::Impl(ScoreService& service, const ServerOptions& options, Acces
     : service(service),
       limits(options.limits),
       log(log),
+      networkThreads(static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u))),
       postLimit(options.limits.postsPerMinute, options.limits.postBurst),
+      io(networkThreads),
       workers(static_cast<size_t>(options.threads)) {
     keepRunning.emplace(io.get_executor());
     beast::error_code error;
+    if (!options.trustedProxy.empty()) {
+        const auto proxy = net::ip::make_address(options.trustedProxy, error);
+        if (error) throw std::runtime_error("the trusted proxy is not an address: " + options.trustedProxy);
+        trustedProxy = peerName(proxy);
+    }
     tcp::resolver resolver(io);
     const auto endpoints = resolver.resolve(options.host, std::to_string(options.port), error);
     const std::string where = options.host + ":" + std::to_string(options.port);
@@ -302,7 +356,7 @@ HttpFront::Impl::Impl(ScoreService& service, const ServerOptions& options, Acces
 }
 
 void HttpFront::Impl::accept() {
-    acceptor.async_accept([this](beast::error_code error, tcp::socket socket) {
+    acceptor.async_accept(net::make_strand(io), [this](beast::error_code error, tcp::socket socket) {
         if (stopping || error == net::error::operation_aborted) return;
         if (error) {
             // Out of file descriptors, most likely: try again in a moment rather than spin.
@@ -322,17 +376,22 @@ void HttpFront::Impl::admit(tcp::socket socket) {
     const tcp::endpoint peer = socket.remote_endpoint(error);
     if (error) return;
     std::string key = limitKey(peer.address());
+    std::string address = peerName(peer.address());
+    const bool fromProxy = !trustedProxy.empty() && address == trustedProxy;
+    std::unique_lock lock(mutex);
     // Past a limit the connection is closed at once, which costs the server next to nothing.
     int& open = openPerAddress[key];
-    if (static_cast<int>(sessions.size()) >= limits.maxConnections || open >= limits.maxConnectionsPerAddress) {
+    if (static_cast<int>(sessions.size()) >= limits.maxConnections ||
+        (open >= limits.maxConnectionsPerAddress && !fromProxy)) {
         if (open == 0) openPerAddress.erase(key);
         return;
     }
     ++open;
     socket.set_option(tcp::no_delay(true), error);
-    auto session = std::make_shared<Session>(*this, std::move(socket), peerName(peer.address()), std::move(key));
+    auto session = std::make_shared<Session>(*this, std::move(socket), std::move(address), std::move(key), fromProxy);
     sessions.insert(session.get());
-    session->readRequest();
+    lock.unlock();
+    net::dispatch(session->stream.get_executor(), [session] { session->readRequest(); });
 }
 
 ServiceReply HttpFront::Impl::serve(Route route, const QueryParams& query, const std::string& peer) {
@@ -358,12 +417,18 @@ void HttpFront::Impl::beginStop() {
     acceptPause.cancel();
     // Connections waiting for (the rest of) a request go now; the ones being worked on
     // get their answer first.
-    for (Session* session : std::vector<Session*>(sessions.begin(), sessions.end()))
-        if (!session->busy) session->close();
+    {
+        std::lock_guard lock(mutex);
+        for (Session* session : sessions)
+            if (!session->busy) session->closeSoon();
+    }
     stopTimer.expires_after(std::chrono::milliseconds(1500));
     stopTimer.async_wait([this](beast::error_code error) {
         if (error) return;
-        for (Session* session : sessions) session->close();
+        {
+            std::lock_guard lock(mutex);
+            for (Session* session : sessions) session->closeSoon();
+        }
         // An answer the database still has not given by now is dropped with its connection.
         stopTimer.expires_after(std::chrono::milliseconds(300));
         stopTimer.async_wait([this](beast::error_code late) {
@@ -373,10 +438,17 @@ void HttpFront::Impl::beginStop() {
     finishIfStopped();
 }
 
+// Once stopping and every connection has gone, the network threads may end.
 void HttpFront::Impl::finishIfStopped() {
-    if (ending || !stopping || !sessions.empty()) return;
-    stopTimer.cancel();
-    keepRunning.reset();
+    if (ending || !stopping) return;
+    net::post(control, [this] {
+        {
+            std::lock_guard lock(mutex);
+            if (!sessions.empty()) return;
+        }
+        stopTimer.cancel();
+        keepRunning.reset();
+    });
 }
 
 HttpFront::HttpFront(ScoreService& service, const ServerOptions& options, AccessLog* log)
@@ -391,10 +463,13 @@ int HttpFront::port() const { return m_impl->port; }
 
 void HttpFront::run() {
     m_impl->accept();
+    std::vector<std::thread> others;
+    for (int i = 1; i < m_impl->networkThreads; ++i) others.emplace_back([this] { m_impl->io.run(); });
     m_impl->io.run();
+    for (std::thread& thread : others) thread.join();
     m_impl->workers.join();
 }
 
 void HttpFront::stop() {
-    net::post(m_impl->io, [impl = m_impl.get()] { impl->beginStop(); });
+    net::post(m_impl->control, [impl = m_impl.get()] { impl->beginStop(); });
 }

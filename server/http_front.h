@@ -1,7 +1,7 @@
 // The score server's HTTP front: reads requests within fixed bounds of memory and time,
 // hands the understood ones to the ScoreService on worker threads, and answers.
 //
-// One thread does all the network work; a request is read whole (its request line and
+// A few threads (one per core, at most four) do the network work; a request is read whole (its request line and
 // headers, at most kMaxRequestBytes, within the time-out) before anything is done with it,
 // a request with a body is refused without reading the body, and the connections of one
 // address and of everybody are limited. Only the database's work runs on the workers.

@@ -3,6 +3,7 @@
 #include "server/access_log.h"
 #include "server/config.h"
 #include "server/http_front.h"
+#include "server/operator.h"
 #include "server/scoreservice.h"
 #include "server/scorestore.h"
 
@@ -56,11 +57,12 @@ void allowConnections(int maxConnections) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const OptionsResult parsed =
-        parseServerOptions(std::vector<std::string>(argv + 1, argv + argc), serverEnvironment(), readConfigFile);
+    std::vector<std::string> args(argv + 1, argv + argc);
+    const std::vector<std::string> command = takeOperatorCommand(args);
+    const OptionsResult parsed = parseServerOptions(args, serverEnvironment(), readConfigFile);
     for (const std::string& warning : parsed.warnings) std::cerr << "scoreserver: warning: " << warning << "\n";
     switch (parsed.action) {
-        case OptionsResult::Action::Help: std::cout << serverUsage(); return 0;
+        case OptionsResult::Action::Help: std::cout << serverUsage() << kOperatorUsage; return 0;
         case OptionsResult::Action::Version: std::cout << "scoreserver " << CLATTERBOX_VERSION << "\n"; return 0;
         case OptionsResult::Action::Fail:
             std::cerr << "scoreserver: " << parsed.error << "\n(scoreserver --help lists the settings)\n";
@@ -68,6 +70,9 @@ int main(int argc, char** argv) {
         case OptionsResult::Action::Run: break;
     }
     const ServerOptions& options = parsed.options;
+    if (!command.empty())
+        return runOperatorCommand(command, {options.database, options.logLimit, options.config.gameID}, std::cout,
+                                  std::cerr);
 
     // SIGINT and SIGTERM are taken by one thread that stops the server cleanly.
     sigset_t stopSignals;

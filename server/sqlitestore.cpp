@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <stdexcept>
 
 namespace {
@@ -59,7 +60,7 @@ sqlite3_stmt* prepare(sqlite3* db, const char* sql) {
     return statement;
 }
 
-// Flushes one of a connection's files (the database or its log) to the disk through
+// Flushes one of a connection's files to the disk through
 // SQLite's own handle: a second descriptor of the file would lose the connections'
 // locks when it is closed.
 void syncFile(sqlite3* db, int filePointer) {
@@ -68,10 +69,37 @@ void syncFile(sqlite3* db, int filePointer) {
     file->pMethods->xSync(file, SQLITE_SYNC_NORMAL);
 }
 
+// Creates the table, or brings one made by an earlier version up to date: rows stored
+// before the poster's address was kept have none, and take no more statistics.
+void createSchema(sqlite3* db) {
+    exec(db, "CREATE TABLE IF NOT EXISTS scores ("
+             " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+             " game_id TEXT NOT NULL,"
+             " difficulty INTEGER NOT NULL,"
+             " score INTEGER NOT NULL,"
+             " level INTEGER NOT NULL,"
+             " name TEXT NOT NULL,"
+             " email TEXT NOT NULL,"
+             " country TEXT NOT NULL,"
+             " trans_id TEXT NOT NULL,"
+             " posted_at INTEGER NOT NULL DEFAULT (strftime('%s','now')),"
+             " stats TEXT NOT NULL DEFAULT '',"
+             " stat_pieces INTEGER NOT NULL DEFAULT 0,"
+             " peer TEXT NOT NULL DEFAULT '')");
+    sqlite3_stmt* hasPeer = prepare(db, "SELECT count(*) FROM pragma_table_info('scores') WHERE name = 'peer'");
+    const bool missing = sqlite3_step(hasPeer) == SQLITE_ROW && sqlite3_column_int(hasPeer, 0) == 0;
+    sqlite3_finalize(hasPeer);
+    if (missing) exec(db, "ALTER TABLE scores ADD COLUMN peer TEXT NOT NULL DEFAULT ''");
+    exec(db, "CREATE INDEX IF NOT EXISTS scores_rank ON scores (game_id, difficulty, score DESC, id)");
+    exec(db, "CREATE INDEX IF NOT EXISTS scores_trans ON scores (game_id, trans_id)");
+    exec(db, "CREATE INDEX IF NOT EXISTS scores_email ON scores (email)");
+}
+
 }  // namespace
 
 SqliteScoreStore::SqliteScoreStore(const std::string& path, int logLimit)
-    : m_logLimit(std::max(logLimit, 2)),
+    : m_path(path),
+      m_logLimit(std::max(logLimit, 2)),
       m_checkpointPages(std::max(m_logLimit / 8, 1)),
       m_restartTail(std::max(m_logLimit / 32, 1)),
       m_lastTail(m_logLimit),
@@ -79,35 +107,26 @@ SqliteScoreStore::SqliteScoreStore(const std::string& path, int logLimit)
     try {
         m_db = openDatabase(path);
         exec(m_db, "PRAGMA journal_mode=WAL");
-        // A commit reaches the log without waiting for the disk: it survives the server
-        // being killed, and checkpoints write the log through to the disk.
-        exec(m_db, "PRAGMA synchronous=NORMAL");
-        exec(m_db, "CREATE TABLE IF NOT EXISTS scores ("
-                   " id INTEGER PRIMARY KEY AUTOINCREMENT,"
-                   " game_id TEXT NOT NULL,"
-                   " difficulty INTEGER NOT NULL,"
-                   " score INTEGER NOT NULL,"
-                   " level INTEGER NOT NULL,"
-                   " name TEXT NOT NULL,"
-                   " email TEXT NOT NULL,"
-                   " country TEXT NOT NULL,"
-                   " trans_id TEXT NOT NULL,"
-                   " posted_at INTEGER NOT NULL DEFAULT (strftime('%s','now')),"
-                   " stats TEXT NOT NULL DEFAULT '',"
-                   " stat_pieces INTEGER NOT NULL DEFAULT 0)");
-        exec(m_db, "CREATE INDEX IF NOT EXISTS scores_rank ON scores (game_id, difficulty, score DESC, id)");
-        exec(m_db, "CREATE INDEX IF NOT EXISTS scores_trans ON scores (game_id, trans_id)");
+        // A commit is flushed to the disk before it returns, so a score acknowledged to a
+        // client survives a power loss; the batching writer makes that one flush for all
+        // the writes that queued meanwhile.
+        exec(m_db, "PRAGMA synchronous=FULL");
+        createSchema(m_db);
         // Our own hook replaces SQLite's checkpoint inside the commit that fills the log.
         sqlite3_wal_hook(m_db, &SqliteScoreStore::onCommit, this);
 
+        m_findPost = prepare(m_db,
+            "SELECT score FROM scores WHERE game_id = ?1 AND difficulty = ?2 AND trans_id = ?3 LIMIT 1");
         m_insert = prepare(m_db,
-            "INSERT INTO scores (game_id, difficulty, score, level, name, email, country, trans_id)"
-            " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+            "INSERT INTO scores (game_id, difficulty, score, level, name, email, country, trans_id, peer, posted_at)"
+            " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
         m_findForStats = prepare(m_db,
-            "SELECT id, stat_pieces FROM scores"
+            "SELECT id, stat_pieces, peer, posted_at FROM scores"
             " WHERE game_id = ?1 AND trans_id = ?2 AND score = ?3 AND difficulty = ?4"
             " ORDER BY id DESC LIMIT 1");
         m_append = prepare(m_db, "UPDATE scores SET stats = stats || ?1, stat_pieces = stat_pieces + 1 WHERE id = ?2");
+        m_removeTransaction = prepare(m_db, "DELETE FROM scores WHERE game_id = ?1 AND trans_id = ?2");
+        m_removeEmail = prepare(m_db, "DELETE FROM scores WHERE email = ?1");
 
         m_readDb = openDatabase(path);
         m_top = prepare(m_readDb,
@@ -146,7 +165,8 @@ SqliteScoreStore::~SqliteScoreStore() {
 }
 
 void SqliteScoreStore::closeAll() {
-    for (sqlite3_stmt* statement : {m_insert, m_findForStats, m_append, m_top, m_stats, m_health})
+    for (sqlite3_stmt* statement : {m_findPost, m_insert, m_findForStats, m_append, m_removeTransaction,
+                                    m_removeEmail, m_top, m_stats, m_health})
         sqlite3_finalize(statement);
     // The last connection closed moves the whole log into the file and deletes it.
     sqlite3_close(m_checkpointDb);
@@ -193,22 +213,34 @@ void SqliteScoreStore::writerLoop() {
     m_checkpointChanged.notify_all();
 }
 
+// Runs the work in one transaction that holds the database's write lock from its start,
+// so that what it reads cannot change before it writes, whoever else opens the file.
+void SqliteScoreStore::inTransaction(const std::function<void()>& work) {
+    exec(m_db, "BEGIN IMMEDIATE");
+    try {
+        work();
+        exec(m_db, "COMMIT");
+    } catch (...) {
+        if (!sqlite3_get_autocommit(m_db)) sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
 void SqliteScoreStore::commitBatch(const std::vector<WriteJob*>& batch) {
     if (batch.size() > 1) {
         try {
-            exec(m_db, "BEGIN IMMEDIATE");
-            for (WriteJob* job : batch) job->work();
-            exec(m_db, "COMMIT");
+            inTransaction([&] {
+                for (WriteJob* job : batch) job->work();
+            });
             return;
         } catch (const std::exception&) {
-            if (!sqlite3_get_autocommit(m_db)) sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
         }
     }
     // Alone, or after a batch that failed as a whole: each write in a transaction of its
     // own, so that one write's error fails only that write.
     for (WriteJob* job : batch) {
         try {
-            job->work();
+            inTransaction(job->work);
         } catch (...) {
             job->error = std::current_exception();
         }
@@ -255,12 +287,9 @@ void SqliteScoreStore::checkpointerLoop() {
             m_holdWrites || (m_logPages >= m_logLimit && (tail <= m_restartTail || tail >= m_lastTail));
         m_lastTail = m_logPages >= m_logLimit ? tail : m_logLimit;
         if (restart) {
-            // A restart flushes the log and the file to the disk while writes wait.
-            // Flushing the log first, and the file after every partial checkpoint (which
-            // SQLite leaves unflushed), leaves that wait only the last few commits to flush.
-            lock.unlock();
-            syncFile(m_checkpointDb, SQLITE_FCNTL_JOURNAL_POINTER);
-            lock.lock();
+            // A restart flushes the file to the disk while writes wait. Every commit has
+            // flushed the log already, and flushing the file after every partial
+            // checkpoint (which SQLite leaves unflushed) leaves that wait little to flush.
             m_holdWrites = true;
             m_checkpointChanged.wait(lock, [this] { return m_writesHeld; });
         }
@@ -293,18 +322,30 @@ void SqliteScoreStore::checkpointerLoop() {
     }
 }
 
-void SqliteScoreStore::addScore(const PostedScore& posted) {
-    write([&] { insertScore(posted); });
-}
-
-AppendResult SqliteScoreStore::appendStats(const std::string& gameID, const std::string& transID, int32_t score,
-                                     int difficultyCode, const std::string& piece, int maxPieces) {
-    AppendResult result = AppendResult::NoSuchScore;
-    write([&] { result = appendPiece(gameID, transID, score, difficultyCode, piece, maxPieces); });
+PostResult SqliteScoreStore::addScore(const PostedScore& posted) {
+    PostResult result = PostResult::Stored;
+    write([&] { result = insertScore(posted); });
     return result;
 }
 
-void SqliteScoreStore::insertScore(const PostedScore& posted) {
+AppendResult SqliteScoreStore::appendStats(const StatsPiece& piece) {
+    AppendResult result = AppendResult::NoSuchScore;
+    write([&] { result = appendPiece(piece); });
+    return result;
+}
+
+PostResult SqliteScoreStore::insertScore(const PostedScore& posted) {
+    {
+        Reset reset{m_findPost};
+        bindText(m_findPost, 1, posted.gameID);
+        sqlite3_bind_int(m_findPost, 2, posted.difficultyCode);
+        bindText(m_findPost, 3, posted.transID);
+        const int step = sqlite3_step(m_findPost);
+        if (step == SQLITE_ROW)
+            return sqlite3_column_int(m_findPost, 0) == posted.score ? PostResult::Replayed
+                                                                     : PostResult::TransactionTaken;
+        if (step != SQLITE_DONE) fail(m_db);
+    }
     Reset reset{m_insert};
     bindText(m_insert, 1, posted.gameID);
     sqlite3_bind_int(m_insert, 2, posted.difficultyCode);
@@ -314,29 +355,83 @@ void SqliteScoreStore::insertScore(const PostedScore& posted) {
     bindText(m_insert, 6, posted.email);
     bindText(m_insert, 7, posted.country);
     bindText(m_insert, 8, posted.transID);
+    bindText(m_insert, 9, posted.peer);
+    sqlite3_bind_int64(m_insert, 10, posted.postedAt);
     if (sqlite3_step(m_insert) != SQLITE_DONE) fail(m_db);
+    return PostResult::Stored;
 }
 
-AppendResult SqliteScoreStore::appendPiece(const std::string& gameID, const std::string& transID, int32_t score,
-                                     int difficultyCode, const std::string& piece, int maxPieces) {
+AppendResult SqliteScoreStore::appendPiece(const StatsPiece& piece) {
     sqlite3_int64 id = 0;
     {
         Reset reset{m_findForStats};
-        bindText(m_findForStats, 1, gameID);
-        bindText(m_findForStats, 2, transID);
-        sqlite3_bind_int(m_findForStats, 3, score);
-        sqlite3_bind_int(m_findForStats, 4, difficultyCode);
+        bindText(m_findForStats, 1, piece.gameID);
+        bindText(m_findForStats, 2, piece.transID);
+        sqlite3_bind_int(m_findForStats, 3, piece.score);
+        sqlite3_bind_int(m_findForStats, 4, piece.difficultyCode);
         const int step = sqlite3_step(m_findForStats);
         if (step != SQLITE_ROW && step != SQLITE_DONE) fail(m_db);
         if (step == SQLITE_DONE) return AppendResult::NoSuchScore;
         id = sqlite3_column_int64(m_findForStats, 0);
-        if (sqlite3_column_int(m_findForStats, 1) >= maxPieces) return AppendResult::Full;
+        const AppendResult allowed = statsAllowed(piece, sqlite3_column_int(m_findForStats, 1),
+                                                  columnText(m_findForStats, 2),
+                                                  sqlite3_column_int64(m_findForStats, 3));
+        if (allowed != AppendResult::Stored) return allowed;
     }
     Reset reset{m_append};
-    bindText(m_append, 1, piece);
+    bindText(m_append, 1, piece.text);
     sqlite3_bind_int64(m_append, 2, id);
     if (sqlite3_step(m_append) != SQLITE_DONE) fail(m_db);
     return AppendResult::Stored;
+}
+
+int SqliteScoreStore::removeTransaction(const std::string& gameID, const std::string& transID) {
+    int removed = 0;
+    write([&] {
+        Reset reset{m_removeTransaction};
+        bindText(m_removeTransaction, 1, gameID);
+        bindText(m_removeTransaction, 2, transID);
+        if (sqlite3_step(m_removeTransaction) != SQLITE_DONE) fail(m_db);
+        removed = sqlite3_changes(m_db);
+    });
+    return removed;
+}
+
+int SqliteScoreStore::removeEmail(const std::string& email) {
+    int removed = 0;
+    write([&] {
+        Reset reset{m_removeEmail};
+        bindText(m_removeEmail, 1, email);
+        if (sqlite3_step(m_removeEmail) != SQLITE_DONE) fail(m_db);
+        removed = sqlite3_changes(m_db);
+    });
+    return removed;
+}
+
+// VACUUM INTO reads one snapshot of the database, as a reader does, so writes go on
+// meanwhile; the copy is written under a temporary name, flushed, and only then given
+// its own, so that a backup cut short never looks whole.
+void SqliteScoreStore::backup(const std::string& destination) {
+    const std::string partial = destination + ".partial";
+    std::remove(partial.c_str());
+    sqlite3* db = openDatabase(m_path);
+    sqlite3_stmt* vacuum = nullptr;
+    try {
+        vacuum = prepare(db, "VACUUM INTO ?1");
+        bindText(vacuum, 1, partial);
+        if (sqlite3_step(vacuum) != SQLITE_DONE) fail(db);
+    } catch (...) {
+        sqlite3_finalize(vacuum);
+        sqlite3_close(db);
+        std::remove(partial.c_str());
+        throw;
+    }
+    sqlite3_finalize(vacuum);
+    sqlite3_close(db);
+    if (!publishBackup(partial, destination)) {
+        std::remove(partial.c_str());
+        throw std::runtime_error("cannot write " + destination);
+    }
 }
 
 // --- reads ---

@@ -25,12 +25,14 @@ public:
     // Finishes every write already asked for, then closes the file with the log moved into it.
     ~SqliteScoreStore() override;
 
-    void addScore(const PostedScore& posted) override;
-    AppendResult appendStats(const std::string& gameID, const std::string& transID, int32_t score,
-                             int difficultyCode, const std::string& piece, int maxPieces) override;
+    PostResult addScore(const PostedScore& posted) override;
+    AppendResult appendStats(const StatsPiece& piece) override;
     std::vector<score::RemoteEntry> topList(const std::string& gameID, int difficultyCode, int count) override;
     std::optional<std::string> statsFor(const std::string& gameID, const std::string& transID) override;
     bool healthy() override;
+    int removeTransaction(const std::string& gameID, const std::string& transID) override;
+    int removeEmail(const std::string& email) override;
+    void backup(const std::string& destination) override;
 
 private:
     // One write waiting for the writer thread; `work` runs inside its transaction.
@@ -40,8 +42,10 @@ private:
         std::promise<void> committed;
     };
 
-    // Queues the work for the writer thread and waits until it is committed (or failed).
+    // Queues the work for the writer thread and waits until it is committed and flushed
+    // to the disk (or failed).
     void write(std::function<void()> work);
+    void inTransaction(const std::function<void()>& work);
     void writerLoop();
     void commitBatch(const std::vector<WriteJob*>& batch);
     void afterCommit(int logPages);
@@ -49,17 +53,21 @@ private:
     static int onCommit(void* store, sqlite3* db, const char* name, int logPages);
     void closeAll();
 
-    void insertScore(const PostedScore& posted);
-    AppendResult appendPiece(const std::string& gameID, const std::string& transID, int32_t score,
-                             int difficultyCode, const std::string& piece, int maxPieces);
+    PostResult insertScore(const PostedScore& posted);
+    AppendResult appendPiece(const StatsPiece& piece);
+
+    const std::string m_path;
 
     // Writes go through one thread and one connection: whatever queued while a
     // transaction ran is committed together in the next, so a busy server commits far
     // less often than it is asked to.
     sqlite3* m_db = nullptr;
+    sqlite3_stmt* m_findPost = nullptr;
     sqlite3_stmt* m_insert = nullptr;
     sqlite3_stmt* m_findForStats = nullptr;
     sqlite3_stmt* m_append = nullptr;
+    sqlite3_stmt* m_removeTransaction = nullptr;
+    sqlite3_stmt* m_removeEmail = nullptr;
     std::mutex m_queueMutex;
     std::condition_variable m_queued;      // the writer thread waits for work
     std::vector<WriteJob*> m_queue;

@@ -31,7 +31,7 @@ endif()
 cb_test_folder(unit cbcore cbfake)              # formats, codecs, tables, the fake itself
 cb_test_folder(game cbgame cbfake)              # scenarios on the fake backend
 cb_test_folder(real cbreal cbgame cbfake)       # real sound, input, HTTP, settings; the joystick in a real game
-cb_test_folder(scoreboard cbgame cbfake cbreal) # client against the real server
+cb_test_folder(scoreboard cbgame cbfake cbreal cbserver) # client against the real server, the server's rules
 if(TARGET cbtool)
   cb_test_folder(tool cbtool)                   # the joystick tool, offscreen
 endif()

@@ -235,6 +235,30 @@ TEST_F(Front, PostsPastTheLimitOfTheirAddressAreRefusedAndNotStored) {
     EXPECT_EQ(other.status(5000), 200);
 }
 
+TEST_F(Front, BehindATrustedProxyEachClientItNamesHasItsOwnPostLimit) {
+    ServerProcess server(folder + "/scores.db", {"--post-burst", "1", "--trusted-proxy", "127.0.8.1"});
+    ASSERT_TRUE(server.start()) << server.error();
+    const int port = scoretest::portOf(server.baseUrl());
+    auto post = [&](const char* source, const std::string& transID, const std::string& realIP) {
+        RawClient client(source, port);
+        client.send("GET " + postTarget(transID) + " HTTP/1.1\r\nHost: t\r\nX-Real-IP: " + realIP +
+                    "\r\nConnection: close\r\n\r\n");
+        return client.status(5000);
+    };
+    EXPECT_EQ(post("127.0.8.1", "90", "203.0.113.5"), 200);
+    EXPECT_EQ(post("127.0.8.1", "91", "203.0.113.5"), 429);
+    EXPECT_EQ(post("127.0.8.1", "92", "2001:db8::1"), 200);
+    EXPECT_EQ(post("127.0.8.1", "93", "2001:db8::2"), 429) << "an IPv6 client counts by its /64";
+    EXPECT_EQ(post("127.0.8.1", "94", "not an address"), 200) << "then the request is the proxy's own";
+    EXPECT_EQ(post("127.0.9.1", "95", "203.0.113.6"), 200);
+    EXPECT_EQ(post("127.0.9.1", "96", "203.0.113.7"), 429) << "only the trusted proxy is believed";
+    ASSERT_TRUE(server.stop());
+    const std::string log = server.output();
+    for (const std::string client : {"203.0.113.5 GET", "2001:db8::1 GET", "127.0.8.1 GET", "127.0.9.1 GET"})
+        EXPECT_NE(log.find(client), std::string::npos) << client << " in\n" << log;
+    EXPECT_EQ(log.find("203.0.113.6"), std::string::npos) << log;
+}
+
 // --- Settings, the log and the health check ---
 
 // Runs the server program with `args` and the environment entries, and returns its exit
