@@ -49,7 +49,7 @@ public:
 // The sound device; null when it cannot start (and no fallback file can be written).
 std::unique_ptr<OpenALSound> openOpenALSound(const SoundOptions& options = {});
 
-// Points OpenAL Soft at the settings shipped beside the program (a short output period)
+// Points OpenAL Soft at the settings shipped with the programs (a short output period)
 // unless the user named a configuration file or sets the buffering in their own. Must
 // come before OpenAL starts: openOpenALSound does it, a program with threads earlier.
 void useShippedSoundSettings();

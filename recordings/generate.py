@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """Makes every recording listed in recordings.tsv as a WAV file in the program folder.
 
-    generate.py TSV OUTDIR [--stamps DIR] [-j N] [--force] [NAME ...]
+    generate.py TSV OUTDIR [--stamps DIR] [-j N] [--force] [--kind KIND]
+                [--voice VOICE] [--tempo STRETCH] [NAME ...]
 
 Each row of the table is name, kind (speech | effect | music), space (2d | 3d) and
-source. Speech is spoken by flite's "slt" voice; effects and music are built with sox
+source. Speech is spoken by flite's "slt" voice (or another, --voice, at another
+--tempo, for a player who wants the game re-voiced); effects and music are built with sox
 from the recipe in the source column. Every file is mono, 16-bit, 22050 Hz unless
 the recipe asks for 44100 Hz.
 
@@ -382,7 +384,8 @@ def generator_hash():
 
 
 def row_key(row, gen_hash):
-    return hashlib.sha256((gen_hash + "\n" + row[4]).encode("utf-8")).hexdigest()
+    voice = "%s %s" % (VOICE, SPEECH_TEMPO) if row[1] == "speech" else ""
+    return hashlib.sha256((gen_hash + "\n" + voice + "\n" + row[4]).encode("utf-8")).hexdigest()
 
 
 def is_current(row, out_dir, stamp_dir, key):
@@ -421,6 +424,11 @@ def make_row(row, out_dir, stamp_dir, key):
     return ("made", name)
 
 
+def set_voice(voice, tempo):
+    global VOICE, SPEECH_TEMPO
+    VOICE, SPEECH_TEMPO = voice, tempo
+
+
 def main():
     parser = argparse.ArgumentParser(description="Makes the game's recordings.")
     parser.add_argument("tsv")
@@ -428,8 +436,12 @@ def main():
     parser.add_argument("--stamps", help="folder for the per-row stamps (default OUT_DIR/.recordings)")
     parser.add_argument("-j", "--jobs", type=int, default=2)
     parser.add_argument("--force", action="store_true", help="remake every row")
+    parser.add_argument("--kind", choices=KINDS, help="make only the rows of this kind")
+    parser.add_argument("--voice", default=VOICE, help="flite's voice: a name (slt, awb, rms, kal16) or a .flitevox file")
+    parser.add_argument("--tempo", default=SPEECH_TEMPO, help="flite's duration stretch: above 1 is slower")
     parser.add_argument("names", nargs="*", help="make only these rows")
-    args = parser.parse_args()
+    args = parser.parse_intermixed_args()
+    set_voice(args.voice, args.tempo)
 
     rows = read_table(args.tsv)
     if args.names:
@@ -437,6 +449,8 @@ def main():
         if unknown:
             raise SystemExit("not in the table: " + ", ".join(sorted(unknown)))
         rows = [r for r in rows if r[0] in args.names]
+    if args.kind:
+        rows = [r for r in rows if r[1] == args.kind]
     stamp_dir = args.stamps or os.path.join(args.out_dir, ".recordings")
     os.makedirs(args.out_dir, exist_ok=True)
     os.makedirs(stamp_dir, exist_ok=True)
