@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "game/keymap.h"
 #include "platform/platform.h"
 
 class brindleScore;
@@ -221,12 +222,15 @@ public:
     bool blnHeldOilSlick = false, blnHeldCoinMode = false, blnHeldScoreInfo = false;
     bool blnHeldEscape = false, blnHeldPause = false, blnHeldPosition = false, blnHeldInventory = false;
     bool blnKeysFromBefore = false;   // keys down before play began or resumed: they act when pressed anew
+    keymap::KeyMap arrGameKeys = keymap::defaultKeyMap();   // each function's keys; read at start-up, for the run
     double sngScoreInfoTick = -1e9;      // tick of the last score-and-level request
     bool blnPauseRearmed = false;        // the joystick's pause was released since the last toggle
     bool blnResume = false;              // leave the pause loop
     bool blnPauseKeyHeld = false;        // P went down to pause (or resume) and is not yet released
     int64_t lngResumeTick = 0;           // tick when the last pause ended
     void inputStep();
+    bool keyHeld(keymap::GameKey function) const;          // one of the function's keys is down
+    bool isKeyOf(keymap::GameKey function, int virtualKey) const;  // a key event came from one of them
     void sayScoreAndLevel();             // the score key: the score, then the level
     void onKeyDown(int virtualKey, int shift) override;
     void onKeyUp(int virtualKey, int shift) override;
@@ -375,6 +379,7 @@ public:
     void readSpeakerSetting();
     void writeSpeakerSetting(bool correct);  // "y" when the speakers are the right way round
     void readHeadphoneSetting();         // start-up: the stored choice, when the sound system allows it
+    void readKeyMap();                   // start-up: the [keys] section; what is left out is said
     void writeHeadphoneSetting();
     // The sequential text form shared by the settings and top-ten files: values split at
     // commas and line ends; "#TRUE#"/"#FALSE#" and decimal numbers (false when malformed).

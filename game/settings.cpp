@@ -14,6 +14,7 @@ const char* const kSpeakerFile = "speaker setting.dat";
 // keeps its six lines.
 const char* const kSettingsApp = "clatterbox";
 const char* const kSoundSection = "sound";
+const char* const kKeysSection = "keys";
 const char* const kHeadphonesKey = "headphones";
 
 std::string booleanText(bool value) { return value ? "#TRUE#" : "#FALSE#"; }
@@ -116,6 +117,14 @@ void frmMain::writeSpeakerSetting(bool correct) {
 void frmMain::readHeadphoneSetting() {
     blnHeadphones = platform.getSetting(kSettingsApp, kSoundSection, kHeadphonesKey, "0") == "1";
     if (blnHeadphones && !(objDS && objDS->setHeadphoneMode(true))) blnHeadphones = false;
+}
+
+// The player's own keys for the functions of play; an entry that cannot be used is said
+// aloud and on the terminal, and its function keeps the design's keys.
+void frmMain::readKeyMap() {
+    const keymap::ParsedKeys parsed = keymap::parseKeySection(platform.getSettingSection(kSettingsApp, kKeysSection));
+    arrGameKeys = parsed.keys;
+    for (const std::string& problem : parsed.problems) platform.notice(problem);
 }
 
 void frmMain::writeHeadphoneSetting() {

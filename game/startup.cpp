@@ -27,6 +27,7 @@ void frmMain::formLoad() {
 
     if (!fileExists(plat::joinPath(platform.programFolder(), "highscor.dat"))) createHighScoreFile();
     readOptions();
+    readKeyMap();
     lngMusicVolume = lngSavedVolume;
     if (blnBackgroundMusic) loadGameMusic();
     readHighScores();

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace plat {
@@ -177,6 +178,9 @@ public:
 
     virtual MessageResult messageBox(std::string_view text, std::string_view title,
                                      MessageIcon icon, MessageButtons buttons) = 0;
+    // A message the player hears and reads without being stopped (said beside the screen
+    // reader, written on standard error); the game goes on at once.
+    virtual void notice(std::string_view text) = 0;
     virtual void setClipboardText(std::string_view text) = 0;
     virtual std::string clipboardText() = 0;
 
@@ -192,6 +196,9 @@ public:
                              std::string_view key, std::string_view value) = 0;
     virtual void deleteSetting(std::string_view app, std::string_view section,
                                std::string_view key) = 0;
+    // Every key of one section with its value, in the store's order.
+    virtual std::vector<std::pair<std::string, std::string>> getSettingSection(std::string_view app,
+                                                                               std::string_view section) = 0;
 
     // One synchronous GET with connect and total time-outs.
     virtual HttpResponse httpGet(const std::string& url, HttpTimeouts timeouts) = 0;

@@ -120,6 +120,7 @@ public:
     bool save(std::string_view app, std::string_view section, std::string_view key,
               std::string_view value);
     bool remove(std::string_view app, std::string_view section, std::string_view key);
+    std::vector<std::pair<std::string, std::string>> section(std::string_view app, std::string_view section) const;
     std::string filePath(std::string_view app) const;   // where the application's file lives
 
 private:

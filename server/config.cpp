@@ -12,7 +12,7 @@ using Setter = std::function<bool(ServerOptions&, const std::string&)>;
 struct OptionSpec {
     const char* name;        // "--name" on the command line, "name" in the file
     const char* valueName;
-    const char* help;
+    std::string help;
     Setter set;
     bool shared = false;     // one of the values the game shares with the server
     int64_t score::ScoreConfig::*sharedNumber = nullptr;  // shown with its default
@@ -71,7 +71,8 @@ const std::vector<OptionSpec>& optionTable() {
         {"db", "PATH|URL", "SQLite database file (default clatterbox-scores.db), or postgresql://...",
          text(&ServerOptions::database)},
         {"threads", "N", "workers running database requests (default 32)", number(&ServerOptions::threads, 1, 1024)},
-        {"wal-pages", "N", "pages SQLite's write-ahead log holds before it starts again (default 8192)",
+        {"wal-pages", "N", "pages SQLite's write-ahead log holds before it starts again (default " +
+             std::to_string(ScoreStore::kDefaultLogLimit) + ")",
          number(&ServerOptions::logLimit, 16, 1000000)},
         {"access-log", "yes|no", "one line per request on standard output (default yes)",
          [](ServerOptions& options, const std::string& value) { return setYesNo(options.accessLog, value); }},
@@ -213,29 +214,56 @@ OptionsResult parseServerOptions(const std::vector<std::string>& args,
     return result;
 }
 
+namespace {
+
+constexpr size_t kHelpColumn = 40;
+
+// `text` in lines of at most kWidth characters, each line after the first indented by `indent`.
+std::string wrapped(const std::string& text, size_t indent, size_t firstColumn) {
+    constexpr size_t kWidth = 92;
+    std::istringstream words(text);
+    std::string out, word;
+    size_t column = firstColumn;
+    for (bool first = true; words >> word; first = false) {
+        if (!first && column + 1 + word.size() > kWidth) {
+            out += "\n" + std::string(indent, ' ');
+            column = indent;
+        } else if (!first) {
+            out += ' ';
+            ++column;
+        }
+        out += word;
+        column += word.size();
+    }
+    return out;
+}
+
+}  // namespace
+
 std::string serverUsage() {
     const ServerOptions defaults;
     std::ostringstream out;
-    out << "usage: scoreserver [options]\n"
-           "  --config FILE                         read settings from FILE (\"name = value\" lines)\n";
+    out << "usage: scoreserver [options]\n";
+    auto line = [&out](std::string left, const std::string& help) {
+        left.resize(std::max(left.size() + 1, kHelpColumn), ' ');
+        out << left << wrapped(help, kHelpColumn, left.size()) << "\n";
+    };
+    line("  --config FILE", "read settings from FILE (\"name = value\" lines)");
     for (const OptionSpec& spec : optionTable()) {
-        std::string left = "  --" + std::string(spec.name) + " " + spec.valueName;
-        left.resize(std::max<size_t>(left.size() + 1, 40), ' ');
-        out << left << spec.help;
-        if (std::string(spec.name) == "game-id") out << " (default " << defaults.config.gameID << ")";
-        if (spec.sharedNumber) out << " (default " << defaults.config.*spec.sharedNumber << ")";
-        out << "\n";
+        std::string help = spec.help;
+        if (std::string(spec.name) == "game-id") help += " (default " + defaults.config.gameID + ")";
+        if (spec.sharedNumber) help += " (default " + std::to_string(defaults.config.*spec.sharedNumber) + ")";
+        line("  --" + std::string(spec.name) + " " + spec.valueName, help);
     }
-    out << "  --version                             print the version and end\n"
-           "Every setting can also be given in the configuration file, as \"name = value\", or in the\n"
-           "environment, as "
-        << kEnvironmentPrefix
-        << "NAME (e.g. " << environmentName("game-id")
-        << "); the command line wins over the environment, the environment over the file.\n"
-           "The file can be named by "
-        << environmentName("config")
-        << " too. The values shared with the game belong in the file or the environment:\n"
-           "a command line is visible to every user of the machine.\n"
-           "The address it listens on is printed on the first line of output.\n";
+    line("  --version", "print the version and end");
+    out << wrapped("Every setting can also be given in the configuration file, as \"name = value\", or in "
+                   "the environment, as " + std::string(kEnvironmentPrefix) + "NAME (e.g. " +
+                       environmentName("game-id") +
+                       "); the command line wins over the environment, the environment over the file. "
+                       "The file can be named by " + environmentName("config") +
+                       " too. The values shared with the game belong in the file or the environment: a "
+                       "command line is visible to every user of the machine.",
+                   0, 0)
+        << "\nThe address it listens on is printed on the first line of output.\n";
     return out.str();
 }

@@ -450,6 +450,14 @@ void FakePlatform::deleteSetting(std::string_view app, std::string_view section,
     m_settings.erase(SettingKey(app, section, key));
 }
 
+std::vector<std::pair<std::string, std::string>> FakePlatform::getSettingSection(std::string_view app,
+                                                                                 std::string_view section) {
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (const auto& [key, value] : m_settings)
+        if (std::get<0>(key) == app && std::get<1>(key) == section) entries.emplace_back(std::get<2>(key), value);
+    return entries;
+}
+
 std::optional<std::string> FakePlatform::setting(std::string_view app, std::string_view section,
                                                  std::string_view key) const {
     const auto it = m_settings.find(SettingKey(app, section, key));

@@ -142,6 +142,7 @@ public:
     std::unique_ptr<Joystick> openJoystick(int index) override;
     MessageResult messageBox(std::string_view text, std::string_view title, MessageIcon icon,
                              MessageButtons buttons) override;
+    void notice(std::string_view text) override { m_notices.emplace_back(text); }
     void setClipboardText(std::string_view text) override { m_clipboard = text; }
     std::string clipboardText() override { return m_clipboard; }
     std::string programFolder() override { return m_programFolder; }
@@ -156,6 +157,8 @@ public:
                      std::string_view value) override;
     void deleteSetting(std::string_view app, std::string_view section,
                        std::string_view key) override;
+    std::vector<std::pair<std::string, std::string>> getSettingSection(std::string_view app,
+                                                                       std::string_view section) override;
     HttpResponse httpGet(const std::string& url, HttpTimeouts timeouts) override;
     bool isConnected() override { return m_connected; }
 
@@ -228,6 +231,7 @@ public:
     // The answer to every later box (Ok for an OK-only box in any case).
     void answerMessageBoxes(MessageResult answer) { m_answer = answer; }
     void answerNextMessageBox(MessageResult answer) { m_nextAnswers.push_back(answer); }
+    const std::vector<std::string>& notices() const { return m_notices; }
 
     // ---- settings store
     using SettingKey = std::tuple<std::string, std::string, std::string>;
@@ -299,6 +303,7 @@ private:
     bool m_windowOpen = false;
     std::string m_caption;
     std::vector<MessageRecord> m_messages;
+    std::vector<std::string> m_notices;
     MessageResult m_answer = MessageResult::Yes;
     std::deque<MessageResult> m_nextAnswers;
     std::string m_clipboard;

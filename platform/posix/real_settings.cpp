@@ -5,7 +5,8 @@
 
 #include <cctype>
 #include <fstream>
-#include <sstream>
+#include <optional>
+#include <unordered_map>
 
 namespace plat {
 namespace {
@@ -23,6 +24,9 @@ struct IniSection {
 using IniFile = std::vector<IniSection>;
 
 constexpr std::string_view kHex = "0123456789abcdef";
+
+// A settings file holds a few short values; a larger one is not read (nor rewritten).
+constexpr size_t kMaxFileBytes = 1 << 20;
 
 // Backslash escapes for the characters that carry meaning in the file, control
 // characters, and spaces at either end (the reader trims them).
@@ -86,7 +90,10 @@ std::string_view trim(std::string_view text) {
 
 IniFile parse(std::string_view text) {
     IniFile file;
-    IniSection* current = nullptr;
+    // Where each section and each key already stands, so that a long file reads in one pass.
+    std::unordered_map<std::string, size_t> sectionAt;
+    std::vector<std::unordered_map<std::string, size_t>> keyAt;
+    std::optional<size_t> current;
     while (!text.empty()) {
         const size_t end = text.find('\n');
         std::string_view line = trim(text.substr(0, end));
@@ -94,25 +101,25 @@ IniFile parse(std::string_view text) {
         if (line.empty() || line.front() == ';' || line.front() == '#') continue;
         if (line.front() == '[') {
             // A broken header hides the lines under it until the next good one.
-            current = nullptr;
+            current.reset();
             if (line.back() != ']') continue;
-            const std::string name = unescape(trim(line.substr(1, line.size() - 2)));
-            for (IniSection& section : file)
-                if (section.name == name) current = &section;
-            if (!current) current = &file.emplace_back(IniSection{name, {}});
+            std::string name = unescape(trim(line.substr(1, line.size() - 2)));
+            const auto [at, added] = sectionAt.try_emplace(name, file.size());
+            if (added) {
+                file.push_back(IniSection{std::move(name), {}});
+                keyAt.emplace_back();
+            }
+            current = at->second;
             continue;
         }
         const size_t equals = line.find('=');
         if (!current || equals == std::string_view::npos) continue;
-        const std::string key = unescape(trim(line.substr(0, equals)));
+        std::vector<IniEntry>& entries = file[*current].entries;
+        std::string key = unescape(trim(line.substr(0, equals)));
         std::string value = unescape(trim(line.substr(equals + 1)));
-        bool replaced = false;
-        for (IniEntry& entry : current->entries)
-            if (entry.key == key) {
-                entry.value = value;
-                replaced = true;
-            }
-        if (!replaced) current->entries.push_back({key, std::move(value)});
+        const auto [at, added] = keyAt[*current].try_emplace(key, entries.size());
+        if (added) entries.push_back({std::move(key), std::move(value)});
+        else entries[at->second].value = std::move(value);
     }
     return file;
 }
@@ -128,12 +135,16 @@ std::string serialize(const IniFile& file) {
     return out;
 }
 
-IniFile load(const std::string& path) {
+// The file's sections; none when it is too large to be a settings file. A missing file
+// has no sections.
+std::optional<IniFile> load(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parse(text.str());
+    if (!in) return IniFile{};
+    std::string text(kMaxFileBytes + 1, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    if (static_cast<size_t>(in.gcount()) > kMaxFileBytes) return std::nullopt;
+    text.resize(static_cast<size_t>(in.gcount()));
+    return parse(text);
 }
 
 // A file name made from the application's name that stays inside the folder.
@@ -155,7 +166,7 @@ std::string IniSettings::filePath(std::string_view app) const { return joinPath(
 
 std::string IniSettings::get(std::string_view app, std::string_view section, std::string_view key,
                              std::string_view fallback) const {
-    for (const IniSection& s : load(filePath(app))) {
+    for (const IniSection& s : load(filePath(app)).value_or(IniFile{})) {
         if (s.name != section) continue;
         for (const IniEntry& entry : s.entries)
             if (entry.key == key) return entry.value;
@@ -163,11 +174,23 @@ std::string IniSettings::get(std::string_view app, std::string_view section, std
     return std::string(fallback);
 }
 
+std::vector<std::pair<std::string, std::string>> IniSettings::section(std::string_view app,
+                                                                     std::string_view section) const {
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (const IniSection& s : load(filePath(app)).value_or(IniFile{})) {
+        if (s.name != section) continue;
+        for (const IniEntry& entry : s.entries) entries.emplace_back(entry.key, entry.value);
+    }
+    return entries;
+}
+
 bool IniSettings::save(std::string_view app, std::string_view section, std::string_view key,
                        std::string_view value) {
     if (!makeFolders(m_folder)) return false;
     const std::string path = filePath(app);
-    IniFile file = load(path);
+    std::optional<IniFile> loaded = load(path);
+    if (!loaded) return false;   // not overwritten: whatever it holds stays
+    IniFile& file = *loaded;
     IniSection* target = nullptr;
     for (IniSection& s : file)
         if (s.name == section) target = &s;
@@ -184,7 +207,9 @@ bool IniSettings::save(std::string_view app, std::string_view section, std::stri
 
 bool IniSettings::remove(std::string_view app, std::string_view section, std::string_view key) {
     const std::string path = filePath(app);
-    IniFile file = load(path);
+    std::optional<IniFile> loaded = load(path);
+    if (!loaded) return false;
+    IniFile& file = *loaded;
     bool removed = false;
     for (IniSection& s : file) {
         if (s.name != section) continue;

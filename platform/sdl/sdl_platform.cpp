@@ -164,6 +164,12 @@ public:
         return answer.value_or(buttons == MessageButtons::YesNo ? MessageResult::No : MessageResult::Ok);
     }
 
+    void notice(std::string_view text) override {
+        std::fprintf(stderr, "%s: %.*s\n", program_invocation_short_name, int(text.size()), text.data());
+        std::fflush(stderr);
+        speakMessage(text);
+    }
+
     void setClipboardText(std::string_view text) override {
         m_clipboard = std::string(text);
         if (!m_video) return;
@@ -194,6 +200,10 @@ public:
     }
     void deleteSetting(std::string_view app, std::string_view section, std::string_view key) override {
         IniSettings(settingsFolderPath()).remove(app, section, key);
+    }
+    std::vector<std::pair<std::string, std::string>> getSettingSection(std::string_view app,
+                                                                       std::string_view section) override {
+        return IniSettings(settingsFolderPath()).section(app, section);
     }
 
     HttpResponse httpGet(const std::string& url, HttpTimeouts timeouts) override { return curlGet(url, timeouts); }

@@ -1,9 +1,10 @@
 """What the accessibility tests share: the screen reader's view of a running program.
 
-The tests run inside a private session bus (dbus-run-session) on a private X server; the
-accessibility bus starts on that session bus the way it does on a desktop. Programs are
+The tests run inside a private session bus (dbus-run-session) and start a private X server;
+the accessibility bus starts on that session bus the way it does on a desktop. Programs are
 found and read through AT-SPI with pyatspi, as Orca reads them.
 """
+import atexit
 import os
 import subprocess
 import tempfile
@@ -20,6 +21,32 @@ import pyatspi  # noqa: E402
 warnings.filterwarnings("ignore", category=DeprecationWarning)
 
 BIN = os.environ.get("CLATTERBOX_BIN", "")
+
+
+def start_display():
+    """Starts a private X server for the test's programs and points DISPLAY at it; the
+    server picks a free display number itself, so tests running side by side never meet."""
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
+                               "-nolisten", "tcp", "-noreset"],
+                              pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end, "rb") as pipe:
+        number = pipe.readline().strip()
+    if not number:
+        server.kill()
+        raise RuntimeError("Xvfb did not start")
+
+    def stop():
+        server.terminate()
+        try:
+            server.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            server.kill()
+            server.wait()
+
+    atexit.register(stop)
+    os.environ["DISPLAY"] = ":" + number.decode()
 
 
 def announce_screen_reader():

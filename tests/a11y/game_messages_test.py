@@ -64,5 +64,6 @@ class GameMessages(unittest.TestCase):
 
 
 if __name__ == "__main__":
+    a11y.start_display()
     a11y.announce_screen_reader()
     unittest.main()

@@ -57,6 +57,7 @@ TEST_F(ControlsTest, EachOncePerPressKeyActsOncePerPress) {
         {"Enter", "sayCoinsRemaining", none},
         {"NumpadEnter", "sayCoinsRemaining", none},
         {"Numpad0", "14", [](frmMain& g, auto&) { g.intPlayerX = 3; g.intPlayerY = 4; }},
+        {"D", "14", [](frmMain& g, auto&) { g.intPlayerX = 3; g.intPlayerY = 4; }},
     };
     for (const LatchCase& c : cases) {
         SCOPED_TRACE(c.key);

@@ -52,6 +52,7 @@ public:
         messages.emplace_back(text);
         return buttons == plat::MessageButtons::YesNo ? plat::MessageResult::No : plat::MessageResult::Ok;
     }
+    void notice(std::string_view text) override { messages.emplace_back(text); }
     void setClipboardText(std::string_view text) override { m_clipboard = text; }
     std::string clipboardText() override { return m_clipboard; }
     std::string programFolder() override { return m_real->programFolder(); }
@@ -63,6 +64,9 @@ public:
     }
     void saveSetting(std::string_view, std::string_view, std::string_view, std::string_view) override {}
     void deleteSetting(std::string_view, std::string_view, std::string_view) override {}
+    std::vector<std::pair<std::string, std::string>> getSettingSection(std::string_view, std::string_view) override {
+        return {};
+    }
     plat::HttpResponse httpGet(const std::string&, plat::HttpTimeouts) override {
         plat::HttpResponse offline;
         offline.error = "offline in this test";

@@ -6,12 +6,12 @@
 #include "scoreboard/scorecodec.h"
 #include "hostile_client.h"
 #include "post_builder.h"
+#include "postgres_instance.h"
 #include "server_process.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <future>
@@ -261,17 +261,16 @@ TEST_F(Front, BehindATrustedProxyEachClientItNamesHasItsOwnPostLimit) {
 
 // --- Settings, the log and the health check ---
 
-// Runs the server program with `args` and the environment entries, and returns its exit
-// status and what it printed.
-std::pair<int, std::string> runProgram(const std::string& args, const std::string& environment = "") {
-    // A server that unexpectedly starts is stopped after 10 s.
-    const std::string command = environment + " timeout 10 " + scoretest::scoreServerProgram() + " " + args + " 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
+// Runs the server program to its end (or for 10 s at most) with `args` and the
+// environment entries ("NAME=value"); its exit status and what it printed.
+std::pair<int, std::string> runServer(const std::vector<std::string>& args, const std::vector<std::string>& environment = {}) {
+    std::vector<std::string> command = {"env"};
+    command.insert(command.end(), environment.begin(), environment.end());
+    command.insert(command.end(), {"timeout", "10", scoretest::scoreServerProgram()});
+    command.insert(command.end(), args.begin(), args.end());
     std::string output;
-    char chunk[4096];
-    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) output.append(chunk, n);
-    const int status = ::pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+    const int status = scoretest::runProgram(command, &output);
+    return {status, output};
 }
 
 TEST_F(Front, SettingsComeFromTheFileThenTheEnvironmentThenTheCommandLine) {
@@ -298,17 +297,17 @@ TEST_F(Front, SettingsComeFromTheFileThenTheEnvironmentThenTheCommandLine) {
     }
 
     std::ofstream(folder + "/bad.conf") << "port = 1\nno such setting = 2\n";
-    const auto [badStatus, badOutput] = runProgram("--config " + folder + "/bad.conf");
+    const auto [badStatus, badOutput] = runServer({"--config", folder + "/bad.conf"});
     EXPECT_EQ(badStatus, 2);
     EXPECT_NE(badOutput.find("line 2"), std::string::npos) << badOutput;
-    EXPECT_EQ(runProgram("--port 0", "CLATTERBOX_SCORESERVER_TIMEOUT=soon").first, 2);
-    const auto [versionStatus, version] = runProgram("--version");
+    EXPECT_EQ(runServer({"--port", "0"}, {"CLATTERBOX_SCORESERVER_TIMEOUT=soon"}).first, 2);
+    const auto [versionStatus, version] = runServer({"--version"});
     EXPECT_EQ(versionStatus, 0);
     EXPECT_TRUE(version.starts_with("scoreserver ")) << version;
-    const auto [helpStatus, help] = runProgram("--help");
+    const auto [helpStatus, help] = runServer({"--help"});
     EXPECT_EQ(helpStatus, 0);
     EXPECT_NE(help.find("CLATTERBOX_SCORESERVER_"), std::string::npos) << help;
-    const auto shared = runProgram("--game-id Abcdefg --port x").second;
+    const auto shared = runServer({"--game-id", "Abcdefg", "--port", "x"}).second;
     EXPECT_NE(shared.find("warning"), std::string::npos) << "a shared value on the command line is warned of";
 }
 
@@ -336,6 +335,30 @@ TEST_F(Front, TheAccessLogNamesEachRequestWithoutItsQueryAndHealthzAnswers) {
     }
     EXPECT_EQ(seen, (std::vector<std::string>{"/healthz 200", "/update_blah.php 200", "/elsewhere 404"})) << log;
     EXPECT_EQ(lines.back(), "scoreserver stopped");
+}
+
+TEST_F(Front, HealthzAnswersOnlyWhileTheDatabaseAnswers) {
+    scoretest::PostgresInstance* postgres = scoretest::PostgresInstance::shared();
+    ASSERT_TRUE(postgres) << scoretest::PostgresInstance::startError();
+    const std::string url = postgres->newDatabase();
+    const std::string name = url.substr(url.rfind('/') + 1);
+    const std::string admin = url.substr(0, url.rfind('/') + 1) + "postgres";
+    auto psql = [&](const std::string& sql) {
+        return scoretest::runProgram({scoretest::PostgresInstance::program("psql"), "-q", "-d", admin, "-c", sql});
+    };
+    ServerProcess server(url);
+    ASSERT_TRUE(server.start()) << server.error();
+    EXPECT_EQ(get(server.baseUrl() + "healthz").status, 200);
+
+    // The database takes no connections and drops the server's.
+    ASSERT_EQ(psql("ALTER DATABASE " + name + " ALLOW_CONNECTIONS false"), 0);
+    ASSERT_EQ(psql("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '" + name + "'"), 0);
+    const plat::HttpResponse down = get(server.baseUrl() + "healthz");
+    EXPECT_EQ(down.status, 503);
+    EXPECT_EQ(down.body, "unavailable");
+
+    ASSERT_EQ(psql("ALTER DATABASE " + name + " ALLOW_CONNECTIONS true"), 0);
+    EXPECT_EQ(get(server.baseUrl() + "healthz").status, 200) << "and again once it answers";
 }
 
 }  // namespace

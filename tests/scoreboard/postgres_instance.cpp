@@ -1,5 +1,5 @@
-// The private PostgreSQL server of the tests: initdb, pg_ctl start on 127.0.0.1 and a
-// socket folder of its own, pg_ctl stop at exit.
+// The private PostgreSQL server of the tests: a data folder made by initdb (or copied),
+// the postmaster on 127.0.0.1 and a socket folder of its own, as a child of the tests.
 #include "postgres_instance.h"
 
 #include "server_process.h"
@@ -12,7 +12,9 @@
 #include <filesystem>
 #include <memory>
 #include <pwd.h>
+#include <csignal>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -140,21 +142,61 @@ bool PostgresInstance::start(std::string& error) {
     }
     ::close(probe);
     m_port = std::stoi(base.substr(base.rfind(':') + 1));
-    const std::string settings = "-c listen_addresses=127.0.0.1 -c port=" + std::to_string(m_port) +
-                                 " -c unix_socket_directories=" + m_folder + " -c max_connections=100";
-    if (runProgram(asServerUser({program("pg_ctl"), "-D", m_folder + "/data", "-l", m_folder + "/log", "-w", "-t",
-                                 "60", "-o", settings, "start"}),
-                   &output) != 0) {
-        error = "pg_ctl start failed: " + output;
+    return launch(error);
+}
+
+// The postmaster runs as this program's child, and is told to stop at once (SIGQUIT)
+// when this program ends in any way, a crash or a time-out's SIGKILL included, so that
+// no server outlives its tests.
+bool PostgresInstance::launch(std::string& error) {
+    std::vector<std::string> arguments = {program("postgres"), "-D", m_folder + "/data",
+                                          "-c", "listen_addresses=127.0.0.1",
+                                          "-c", "port=" + std::to_string(m_port),
+                                          "-c", "unix_socket_directories=" + m_folder,
+                                          "-c", "max_connections=100"};
+    if (::geteuid() == 0)
+        arguments.insert(arguments.begin(), {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
+                                             "--pdeathsig=SIGQUIT", "--"});
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    const int log = ::open((m_folder + "/log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    m_pid = ::fork();
+    if (m_pid == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGQUIT);
+        if (log >= 0) {
+            ::dup2(log, STDOUT_FILENO);
+            ::dup2(log, STDERR_FILENO);
+        }
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+    if (log >= 0) ::close(log);
+    if (m_pid < 0) {
+        error = "fork failed";
         return false;
     }
-    m_running = true;
-    return true;
+    const std::string conninfo = "host=127.0.0.1 port=" + std::to_string(m_port) + " user=postgres dbname=postgres";
+    for (int waited = 0; waited < 600; ++waited) {
+        if (PQping(conninfo.c_str()) == PQPING_OK) return true;
+        int status = 0;
+        if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
+            m_pid = -1;
+            break;
+        }
+        ::usleep(100 * 1000);
+    }
+    std::string logText;
+    runProgram({"tail", "-n", "20", m_folder + "/log"}, &logText);
+    error = "PostgreSQL did not start: " + logText;
+    return false;
 }
 
 PostgresInstance::~PostgresInstance() {
-    if (m_running)
-        runProgram(asServerUser({program("pg_ctl"), "-D", m_folder + "/data", "-m", "immediate", "-w", "stop"}));
+    if (m_pid > 0) {
+        ::kill(m_pid, SIGQUIT);
+        ::waitpid(m_pid, nullptr, 0);
+    }
     if (!m_folder.empty()) {
         std::error_code ignored;
         std::filesystem::remove_all(m_folder, ignored);

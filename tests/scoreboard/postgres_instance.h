@@ -1,9 +1,11 @@
 // Test helper: a private PostgreSQL server on 127.0.0.1 at a free port, its files in a
 // temporary folder, run as an unprivileged user when the tests run as root (initdb
-// refuses root); stopped and removed when the test program ends.
+// refuses root); stopped and removed when the test program ends, and stopped even when
+// it is killed.
 #pragma once
 
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace scoretest {
@@ -27,10 +29,11 @@ public:
 private:
     PostgresInstance() = default;
     bool start(std::string& error);
+    bool launch(std::string& error);
 
     std::string m_folder;
     int m_port = 0;
-    bool m_running = false;
+    pid_t m_pid = -1;   // the postmaster
     int m_databases = 0;
 };
 

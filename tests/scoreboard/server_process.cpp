@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -53,6 +54,8 @@ bool ServerProcess::start() {
 
     m_pid = ::fork();
     if (m_pid == 0) {
+        // A server never outlives the tests that started it, even when they are killed.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         ::dup2(pipeEnds[1], STDOUT_FILENO);
         ::execve(program.c_str(), argv.data(), envp.data());
         ::_exit(127);

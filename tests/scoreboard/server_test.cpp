@@ -336,10 +336,11 @@ struct Posters {
                 for (int i = 0; !stop && i < postsEach; ++i) {
                     const std::string transID = std::to_string(100000 * (p + 1) + i);
                     const std::string& base = bases[static_cast<size_t>(i) % bases.size()];
-                    const bool early = !deadline;
                     if (plat::curlGet(Post::valid(1000 + i, '8', transID).url(base), plat::HttpTimeouts{2000, 5000})
                             .body != "OK")
                         continue;
+                    // Answered before the deadline, not merely sent before it.
+                    const bool early = !deadline;
                     std::lock_guard lock(mutex);
                     all.push_back(transID);
                     if (early) before.push_back(transID);
