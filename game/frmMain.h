@@ -269,6 +269,7 @@ public:
     // Loads the recording called name into slot (replacing and silencing what it held);
     // a missing recording ends the program after a message box.
     void loadSound(const std::string& name, plat::SoundRef& slot, bool is3D = false);
+    static plat::SoundKind soundKindOf(std::string_view name);  // speech unless an effect or music
     void loadFirstSounds();              // start-up: "beatHigh" .. "explode", before the pools
     void loadSoundBank();                // start-up: the rest of the list, while the introduction plays
     void loadGameMusic();                // "clatterbox" into objGameMusic, once
@@ -365,6 +366,9 @@ public:
     bool toggleOption(int16_t option);   // 1 music, 2 all coins, 3 auto post, 4 auto stats
     void sayOnOff(bool value);
     bool toggleHeadphones();             // the options menu's headphones item; the new state
+    // The options menu's volume items: one step softer, from the softest back to full;
+    // the new level is spoken at it.
+    int16_t stepKindVolume(plat::SoundKind kind);
 
     // =====================================================================
     // --- game/settings.cpp: the options and speaker setting files ---
@@ -381,6 +385,13 @@ public:
     void readHeadphoneSetting();         // start-up: the stored choice, when the sound system allows it
     void readKeyMap();                   // start-up: the [keys] section; what is left out is said
     void writeHeadphoneSetting();
+    // The volume of speech, effects and music, kept in the per-user settings store: level
+    // 1 to 10, in tenths of full loudness (10 = as recorded), on top of each sound's own
+    // volume; the music's also on top of the music volume of the options file.
+    std::array<int16_t, 3> arrKindLevels{10, 10, 10};  // indexed by plat::SoundKind
+    void readKindVolumes();              // start-up: the stored levels, applied at once
+    void writeKindVolume(plat::SoundKind kind);
+    void applyKindVolume(plat::SoundKind kind);
     // The sequential text form shared by the settings and top-ten files: values split at
     // commas and line ends; "#TRUE#"/"#FALSE#" and decimal numbers (false when malformed).
     static std::vector<std::string> splitSequentialValues(std::string_view text);

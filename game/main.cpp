@@ -4,6 +4,7 @@
 #include "platform/real.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <string>
@@ -79,6 +80,10 @@ int main(int argc, char** argv) {
     }
     {
         frmMain form(*platform);
+        // Tests replay a game: CLATTERBOX_SEED (a whole number) replaces the clock's seed.
+        if (const char* seed = std::getenv("CLATTERBOX_SEED"); seed && *seed) {
+            form.seedRandom(static_cast<uint32_t>(std::strtoul(seed, nullptr, 10)));
+        }
         try {
             form.formLoad();
         } catch (const ProgramExit&) {

@@ -4,6 +4,7 @@
 #include "audio/wavefile.h"
 
 #include <algorithm>
+#include <cmath>
 #include <charconv>
 
 namespace {
@@ -16,6 +17,9 @@ const char* const kSettingsApp = "clatterbox";
 const char* const kSoundSection = "sound";
 const char* const kKeysSection = "keys";
 const char* const kHeadphonesKey = "headphones";
+// The volume level of each kind of sound, in the order of plat::SoundKind.
+const char* const kKindVolumeKeys[] = {"speech volume", "effects volume", "music volume"};
+constexpr int16_t kFullLevel = 10;
 
 std::string booleanText(bool value) { return value ? "#TRUE#" : "#FALSE#"; }
 
@@ -129,4 +133,27 @@ void frmMain::readKeyMap() {
 
 void frmMain::writeHeadphoneSetting() {
     platform.saveSetting(kSettingsApp, kSoundSection, kHeadphonesKey, blnHeadphones ? "1" : "0");
+}
+
+// A level that is not a whole number from 1 to 10 is full loudness: never silence by accident.
+void frmMain::readKindVolumes() {
+    for (size_t kind = 0; kind < arrKindLevels.size(); ++kind) {
+        const std::string text = platform.getSetting(kSettingsApp, kSoundSection, kKindVolumeKeys[kind], "");
+        int32_t level = kFullLevel;
+        if (!parseSequentialNumber(text, level) || level < 1 || level > kFullLevel) level = kFullLevel;
+        arrKindLevels[kind] = static_cast<int16_t>(level);
+        applyKindVolume(static_cast<plat::SoundKind>(kind));
+    }
+}
+
+void frmMain::writeKindVolume(plat::SoundKind kind) {
+    const auto index = static_cast<size_t>(kind);
+    platform.saveSetting(kSettingsApp, kSoundSection, kKindVolumeKeys[index], std::to_string(arrKindLevels[index]));
+}
+
+// Level n is n tenths of full amplitude: 20 log10(n / 10) decibels.
+void frmMain::applyKindVolume(plat::SoundKind kind) {
+    if (!objDS) return;
+    const double level = arrKindLevels[static_cast<size_t>(kind)];
+    objDS->setKindVolume(kind, static_cast<int32_t>(std::lround(2000.0 * std::log10(level / kFullLevel))));
 }

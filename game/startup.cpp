@@ -10,6 +10,7 @@ void frmMain::formLoad() {
     objDS = platform.sound();
     if (!objDS) fatalStart();
     readHeadphoneSetting();
+    readKindVolumes();
     setUpKeyboard();
 
     resetCheats();

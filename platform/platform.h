@@ -39,6 +39,10 @@ enum class BufferKind {
     Positional,  // 3D, frequency, volume; the samples must be mono
 };
 
+// What a sound is to the player: each kind has a volume of its own, applied on top of
+// every buffer's own volume.
+enum class SoundKind { Speech, Effect, Music };
+
 // One playable buffer. Duplicates share the samples but keep their own position,
 // rate, volume and place.
 class SoundBuffer {
@@ -57,6 +61,8 @@ public:
     virtual void setPosition(float x, float y, float z) = 0;  // positional buffers, applied at once
     virtual void setMinDistance(float distance) = 0;  // full loudness within this distance
     virtual const std::string& name() const = 0;      // the sound name it was made from
+    virtual void setSoundKind(SoundKind kind) = 0;    // Speech until set; duplicates keep it
+    virtual SoundKind soundKind() const = 0;
 };
 
 using SoundRef = std::shared_ptr<SoundBuffer>;
@@ -71,6 +77,8 @@ public:
     virtual void setListenerPosition(float x, float y, float z) = 0;  // applied at once
     // Headphone rendering; false when the system refuses it.
     virtual bool setHeadphoneMode(bool on) = 0;
+    // The volume of every buffer of one kind, on top of its own (0 = as it is, below 0 softer).
+    virtual void setKindVolume(SoundKind kind, int32_t hundredthsDb) = 0;
 };
 
 // ---------------------------------------------------------------- input

@@ -27,6 +27,7 @@ struct FakeShared {
     std::set<std::string, std::less<>> failingNames;
     float listenerX = 0, listenerY = 0, listenerZ = 0;
     bool headphones = false;
+    std::array<int32_t, 3> kindVolumes{};
 
     void record(SoundEvent event) {
         if (!logging) return;
@@ -220,6 +221,7 @@ public:
         copy->setPan(original->pan());
         copy->setPosition(original->x(), original->y(), original->z());
         copy->setMinDistance(original->minDistance());
+        copy->setSoundKind(original->soundKind());
         m_shared->logging = logging;
         m_shared->record({m_shared->now, copy->name(), "duplicate", id, 0, 0, 0, original->id()});
         return copy;
@@ -230,6 +232,10 @@ public:
         m_shared->listenerY = y;
         m_shared->listenerZ = z;
         m_shared->record({m_shared->now, "listener", "listener", 0, x, y, z, 0});
+    }
+
+    void setKindVolume(SoundKind kind, int32_t hundredthsDb) override {
+        m_shared->kindVolumes[static_cast<size_t>(kind)] = hundredthsDb;
     }
 
     bool setHeadphoneMode(bool on) override {
@@ -645,5 +651,6 @@ std::tuple<float, float, float> FakePlatform::listenerPosition() const {
 }
 
 bool FakePlatform::headphoneMode() const { return m_shared->headphones; }
+int32_t FakePlatform::kindVolume(SoundKind kind) const { return m_shared->kindVolumes[static_cast<size_t>(kind)]; }
 
 }  // namespace plat::fake

@@ -86,6 +86,8 @@ public:
     void setPosition(float x, float y, float z) override;
     void setMinDistance(float distance) override;
     const std::string& name() const override { return m_samples->name; }
+    void setSoundKind(SoundKind kind) override { m_soundKind = kind; }
+    SoundKind soundKind() const override { return m_soundKind; }
 
     int id() const { return m_id; }
     bool isLooping() const { return m_playing && m_looping; }
@@ -116,6 +118,7 @@ private:
     uint32_t m_frequency;
     float m_x = 0, m_y = 0, m_z = 0;
     float m_minDistance = 1;
+    SoundKind m_soundKind = SoundKind::Speech;
 };
 
 class FakePlatform : public Platform {
@@ -222,6 +225,7 @@ public:
     size_t droppedEvents() const;
     std::tuple<float, float, float> listenerPosition() const;
     bool headphoneMode() const;
+    int32_t kindVolume(SoundKind kind) const;  // as the game last set it
 
     // ---- window, message boxes, clipboard
     bool windowOpen() const { return m_windowOpen; }

@@ -74,6 +74,10 @@ public:
         alListener3f(AL_POSITION, place[0], place[1], place[2]);
     }
 
+    // The volume of each kind of sound, on top of every buffer's own.
+    float kindGain(SoundKind kind) const { return m_kindGains[static_cast<size_t>(kind)]; }
+    void setKindGain(SoundKind kind, float gain);
+
     // Moves everything onto a new device and context.
     void replace(ALCdevice* device, ALCcontext* context, bool loopback);
 
@@ -100,6 +104,7 @@ private:
     std::vector<AlSamples*> m_samples;
     std::vector<OpenALBuffer*> m_buffers;
     std::array<float, 3> m_listener{};
+    std::array<float, 3> m_kindGains{1.0f, 1.0f, 1.0f};
 };
 
 // A mono AL buffer; 0 on failure.
@@ -233,6 +238,7 @@ public:
         copy->m_frequency = m_frequency;
         copy->m_position = m_position;
         copy->m_minDistance = m_minDistance;
+        copy->m_soundKind = m_soundKind;
         if (!copy->createSources()) return nullptr;
         return copy;
     }
@@ -303,6 +309,15 @@ public:
 
     const std::string& name() const override { return m_name; }
 
+    void setSoundKind(SoundKind kind) override {
+        m_soundKind = kind;
+        applyGains();
+    }
+    SoundKind soundKind() const override { return m_soundKind; }
+
+    // Called when the volume of its kind changes.
+    void applyKindGain() { applyGains(); }
+
 private:
     // The apply functions below tell the sources only what changed: the game sets the
     // same place, volume and pitch again on many passes, and every AL call that changes a
@@ -310,7 +325,7 @@ private:
 
     // Pan attenuates the far channel in hundredths of a decibel, as volume does both.
     void applyGains() {
-        const float gain = gainFromHundredthsDb(m_volume);
+        const float gain = gainFromHundredthsDb(m_volume) * m_samples->context->kindGain(m_soundKind);
         if (m_kind == BufferKind::Plain) {
             const float left = m_pan > 0 ? gainFromHundredthsDb(-m_pan) : 1.0f;
             const float right = m_pan < 0 ? gainFromHundredthsDb(m_pan) : 1.0f;
@@ -372,11 +387,19 @@ private:
     uint32_t m_frequency;
     std::array<float, 3> m_position{};
     float m_minDistance = 1.0f;
+    SoundKind m_soundKind = SoundKind::Speech;
     bool m_looping = false;     // as last played
     bool m_started = false;     // played and not stopped since
     Applied m_applied;
     ALint m_savedOffset = 0;    // where it stood when the device went
 };
+
+void AlContext::setKindGain(SoundKind kind, float gain) {
+    m_kindGains[static_cast<size_t>(kind)] = gain;
+    for (OpenALBuffer* buffer : m_buffers) {
+        if (buffer->soundKind() == kind) buffer->applyKindGain();
+    }
+}
 
 void AlContext::replace(ALCdevice* device, ALCcontext* context, bool loopback) {
     makeCurrent();
@@ -492,6 +515,10 @@ public:
     }
 
     void setListenerPosition(float x, float y, float z) override { m_context->setListener({x, y, -z}); }
+
+    void setKindVolume(SoundKind kind, int32_t hundredthsDb) override {
+        m_context->setKindGain(kind, gainFromHundredthsDb(hundredthsDb));
+    }
 
     bool setHeadphoneMode(bool on) override {
         ALCdevice* device = m_context->device();

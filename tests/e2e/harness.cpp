@@ -107,6 +107,7 @@ Game::Game(const Setup& setup)
         // program (SDL asks for it), a tenth of a second that a desktop never spends.
         {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + m_root + "/no-session-bus"},
     };
+    if (!setup.seed.empty()) m_environment["CLATTERBOX_SEED"] = setup.seed;
 }
 
 Game::~Game() {
@@ -148,8 +149,8 @@ std::optional<int> Game::runWithoutDisplay(double seconds) {
     return m_game->waitExit(seconds);
 }
 
-bool Game::press(const std::string& keys) {
-    std::vector<std::string> argv{"xdotool", "windowfocus", m_window, "key", "--delay", "120"};
+bool Game::press(const std::string& keys, int delayMs) {
+    std::vector<std::string> argv{"xdotool", "windowfocus", m_window, "key", "--delay", std::to_string(delayMs)};
     std::stringstream names(keys);
     std::string name;
     while (names >> name) argv.push_back(name);
@@ -211,6 +212,15 @@ void Game::listen(double seconds) {
         pause(0.1);
         refresh();
     }
+}
+
+bool Game::listenUntil(double seconds, double limit) {
+    const auto start = Clock::now();
+    while (refresh(), now() < seconds) {
+        if (secondsSince(start) > limit) return false;
+        pause(0.005);
+    }
+    return true;
 }
 
 std::optional<int> Game::exited(double seconds) { return m_game ? m_game->waitExit(seconds) : std::nullopt; }

@@ -25,6 +25,8 @@ struct Setup {
     // OpenAL Soft finds no output device: the program plays into its fallback file,
     // which is then what is listened to.
     bool noSoundCard = false;
+    // The game's random seed (CLATTERBOX_SEED); empty: the clock's.
+    std::string seed;
     // A root holding an installed usr/: the game is started from there as a player starts an
     // installed game, without CLATTERBOX_HOME, with HOME in the temporary folder and the XDG
     // folders at their defaults under it. Its program folder is then the player's data
@@ -48,8 +50,8 @@ public:
     // Runs the program with no display at all; its exit status, or nothing when it did not end.
     std::optional<int> runWithoutDisplay(double seconds);
 
-    // Types keys as xdotool names them ("Down", "Return", "Escape", "p").
-    bool press(const std::string& keys);
+    // Types keys as xdotool names them ("Down", "Return", "Escape", "p"), `delayMs` apart.
+    bool press(const std::string& keys, int delayMs = 120);
     // Holds a key down, or lets it go.
     bool hold(const std::string& key, bool down);
 
@@ -67,6 +69,9 @@ public:
 
     // Waits until the capture holds `seconds` more audio than now.
     void listen(double seconds);
+    // Waits until the capture reaches `seconds` of audio in all, at most `limit` seconds
+    // of real time; false when it did not.
+    bool listenUntil(double seconds, double limit);
 
     double now() const { return m_capture.audio().seconds(); }   // seconds captured so far
     double cursor() const { return m_cursor; }                   // where the last hearing began
@@ -78,6 +83,7 @@ public:
     std::string readFile(const std::string& path) const;   // "" when missing
     std::string output() const;                            // what the program printed
     std::string folder() const { return m_root; }
+    std::string display() const { return m_x.display(); }
     std::string capturePath() const { return m_capturePath; }
     pid_t pid() const { return m_game ? m_game->pid() : -1; }
     Clock::time_point startedAt() const { return m_startedAt; }     // just before the program started

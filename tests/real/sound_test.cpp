@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using realtest::makeTone;
 using realtest::rms;
 using realtest::Tone;
@@ -99,6 +101,39 @@ TEST_F(LoopbackSound, PanAndVolumeSetEachChannel) {
         const Levels measured = levels(*buffer);
         EXPECT_NEAR(measured.left, c.left * kToneLevel, 0.02 * kToneLevel + 1e-5);
         EXPECT_NEAR(measured.right, c.right * kToneLevel, 0.02 * kToneLevel + 1e-5);
+    }
+}
+
+// Each kind's volume scales only the buffers of that kind, duplicates included, on top
+// of their own volume: a level of n tenths is heard at n tenths of the amplitude.
+TEST_F(LoopbackSound, EachKindsVolumeChangesOnlyThatKindByItsAmount) {
+    using plat::SoundKind;
+    auto speech = make({}, plat::BufferKind::Plain);
+    auto effect = make({}, plat::BufferKind::Plain);
+    auto music = make({}, plat::BufferKind::Plain);
+    effect->setSoundKind(SoundKind::Effect);
+    music->setSoundKind(SoundKind::Music);
+    music->setVolume(-600);  // the music's own volume stays as it was set
+    auto effectCopy = m_sound->duplicate(*effect);
+    ASSERT_TRUE(effectCopy);
+    EXPECT_EQ(effectCopy->soundKind(), SoundKind::Effect);
+
+    struct Case {
+        SoundKind kind;
+        int level;  // tenths of full amplitude
+    };
+    const Case cases[] = {{SoundKind::Speech, 5}, {SoundKind::Effect, 2}, {SoundKind::Music, 8},
+                          {SoundKind::Effect, 10}, {SoundKind::Speech, 1}};
+    double expected[3] = {1, 1, 1};
+    for (const Case& c : cases) {
+        expected[static_cast<int>(c.kind)] = c.level / 10.0;
+        m_sound->setKindVolume(c.kind, static_cast<int32_t>(std::lround(2000 * std::log10(c.level / 10.0))));
+        SCOPED_TRACE(testing::Message() << "kind " << static_cast<int>(c.kind) << " at " << c.level);
+        EXPECT_NEAR(levels(*speech).left, expected[0] * kToneLevel, 0.02 * kToneLevel);
+        EXPECT_NEAR(levels(*effect).left, expected[1] * kToneLevel, 0.02 * kToneLevel);
+        EXPECT_NEAR(levels(*effectCopy).left, expected[1] * kToneLevel, 0.02 * kToneLevel);
+        EXPECT_NEAR(levels(*music).left, expected[2] * 0.501 * kToneLevel, 0.02 * kToneLevel);
+        EXPECT_EQ(music->volume(), -600);
     }
 }
 
