@@ -72,6 +72,12 @@ void frmMain::loadSound(const std::string& name, plat::SoundRef& slot, bool is3D
     slot = std::move(buffer);
 }
 
+plat::SoundRef frmMain::duplicateSound(const plat::SoundBuffer& source) {
+    plat::SoundRef copy = objDS ? objDS->duplicate(source) : nullptr;
+    if (!copy) rejectRecording(platform);
+    return copy;
+}
+
 // Start-up, before the sound pools are made from the positional templates.
 void frmMain::loadFirstSounds() {
     loadSound("beatHigh", objBeatHighSound);

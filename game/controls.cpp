@@ -268,7 +268,5 @@ void frmMain::restoreObjectSounds(double elapsed) {
     lngExperimentStart += whole;
     lngBonusStart += whole;
     arrMovers[1].lngFrozenUntil += whole;
-    // The nasty-item timer and the robot's shot timer wait out the pause as well.
-    sngNextBadItemTime += elapsed;
-    sngLastShotTime += elapsed;
+    // The nasty-item clock and the shot clock stay: either may act right after a pause.
 }

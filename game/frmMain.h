@@ -138,7 +138,8 @@ public:
     // table (start-up, where a yield's wait would hold back the introduction).
     void makeSoundPools(bool yieldEverySlot = true);
     void releaseSoundPools();
-    [[noreturn]] void fatalStart();      // the sound system cannot start: "sayFatal.wav", then the end
+    // The sound system cannot start: "sayFatal.wav" where it can play, the message, then the end.
+    [[noreturn]] void fatalStart(const std::string& message);
 
     // =====================================================================
     // --- game/gameloop.cpp: the game and its passes ---
@@ -269,6 +270,9 @@ public:
     // Loads the recording called name into slot (replacing and silencing what it held);
     // a missing recording ends the program after a message box.
     void loadSound(const std::string& name, plat::SoundRef& slot, bool is3D = false);
+    // A new source on a loaded sound's samples; one the device cannot make ends the
+    // program as a recording it refuses does.
+    plat::SoundRef duplicateSound(const plat::SoundBuffer& source);
     static plat::SoundKind soundKindOf(std::string_view name);  // speech unless an effect or music
     void loadFirstSounds();              // start-up: "beatHigh" .. "explode", before the pools
     void loadSoundBank();                // start-up: the rest of the list, while the introduction plays

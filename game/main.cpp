@@ -62,9 +62,10 @@ int main(int argc, char** argv) {
 
     std::unique_ptr<plat::Platform> platform;
     try {
-        // Without a sound device the game is still played, into a sound file.
+        // Without a sound device the game says so and ends, unless the player asked for
+        // its sound in a file.
         plat::RealOptions options;
-        options.sound.fallbackFile = plat::joinPath(plat::systemFolderPath(), "clatterbox-sound.wav");
+        plat::readSoundFileSettings(options.sound);
         platform = plat::makeRealPlatform(options);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "clatterbox: the platform could not start: %s\n", error.what());

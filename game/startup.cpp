@@ -8,7 +8,11 @@ void frmMain::formLoad() {
 
     // The sound device and the keyboard; without them the game cannot be played.
     objDS = platform.sound();
-    if (!objDS) fatalStart();
+    if (!objDS) {
+        fatalStart("No sound device could be opened, and Clatterbox is played by ear, so it cannot start. "
+                   "Check that your speakers or headphones are connected and switched on, then start the "
+                   "game again. The program will now exit.");
+    }
     readHeadphoneSetting();
     readKindVolumes();
     setUpKeyboard();
@@ -59,13 +63,16 @@ void frmMain::readSystemFolder() {
     }
 }
 
-void frmMain::fatalStart() {
-    // The fatal sound plays without the sound device, so only a plain recording will do.
+// The fatal sound is heard where some other output still plays it; the message reaches
+// a player who hears nothing at all (a screen reader, the terminal). It plays without the
+// sound device, so only a plain recording will do.
+void frmMain::fatalStart(const std::string& message) {
     for (const plat::RecordingFile& file : plat::findRecordingFiles(platform.recordingFolders(), "sayFatal")) {
         if (!file.plain) continue;
         platform.playFatalSound(plat::joinPath(file.folder, file.fileName));
         break;
     }
+    platform.messageBox(message, "Error", plat::MessageIcon::Critical, plat::MessageButtons::Ok);
     throw ProgramExit{};
 }
 

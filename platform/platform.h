@@ -210,7 +210,8 @@ public:
 
     // One synchronous GET with connect and total time-outs.
     virtual HttpResponse httpGet(const std::string& url, HttpTimeouts timeouts) = 0;
-    virtual bool isConnected() = 0;           // the machine reports a network connection
+    // The machine reports a network connection that can reach this server's address.
+    virtual bool isConnected(std::string_view serverAddress) = 0;
 };
 
 // Writes a whole file under a temporary name and renames it into place, so that

@@ -25,6 +25,7 @@ struct FakeShared {
     int nextId = 1;
     std::unordered_map<int, FakeSoundBuffer*> live;
     std::set<std::string, std::less<>> failingNames;
+    std::set<std::string, std::less<>> failingDuplicates;
     float listenerX = 0, listenerY = 0, listenerZ = 0;
     bool headphones = false;
     std::array<int32_t, 3> kindVolumes{};
@@ -211,7 +212,7 @@ public:
     // at the start.
     SoundRef duplicate(const SoundBuffer& source) override {
         const auto* original = dynamic_cast<const FakeSoundBuffer*>(&source);
-        if (!original) return nullptr;
+        if (!original || m_shared->failingDuplicates.count(original->name())) return nullptr;
         const int id = m_shared->nextId++;
         auto copy = std::make_shared<FakeSoundBuffer>(m_shared, original->samples(), id);
         const bool logging = m_shared->logging;
@@ -591,6 +592,7 @@ void FakePlatform::failJoystick(bool fail, InputResult how) {
 // ---------------------------------------------------------------- the sound log
 
 void FakePlatform::failBufferFor(std::string_view name) { m_shared->failingNames.emplace(name); }
+void FakePlatform::failDuplicatesOf(std::string_view name) { m_shared->failingDuplicates.emplace(name); }
 
 const std::deque<SoundEvent>& FakePlatform::log() const { return m_shared->log; }
 

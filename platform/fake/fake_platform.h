@@ -163,7 +163,7 @@ public:
     std::vector<std::pair<std::string, std::string>> getSettingSection(std::string_view app,
                                                                        std::string_view section) override;
     HttpResponse httpGet(const std::string& url, HttpTimeouts timeouts) override;
-    bool isConnected() override { return m_connected; }
+    bool isConnected(std::string_view) override { return m_connected; }
 
     // ---- clock
     void setStepMs(int stepMs) { m_stepMs = stepMs; }
@@ -210,6 +210,7 @@ public:
     // ---- sound
     void failSoundDevice(bool fail) { m_soundFails = fail; }
     void failBufferFor(std::string_view name);
+    void failDuplicatesOf(std::string_view name);   // the device makes no more copies of it
     const std::deque<SoundEvent>& log() const;
     size_t count(std::string_view name, std::string_view op) const;
     std::vector<SoundEvent> events(std::string_view name, std::string_view op) const;

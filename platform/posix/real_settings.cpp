@@ -3,7 +3,9 @@
 // cannot be read is skipped, so a damaged file never stops the program.
 #include "platform/real.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <unordered_map>
@@ -221,6 +223,23 @@ bool IniSettings::remove(std::string_view app, std::string_view section, std::st
     }
     if (!removed) return true;
     return writeFileAtomic(path, serialize(file));
+}
+
+void readSoundFileSettings(SoundOptions& options) {
+    const IniSettings settings(settingsFolderPath());
+    const auto value = [&](const char* variable, std::string_view key) {
+        const char* set = std::getenv(variable);
+        return set ? std::string(set) : settings.get("clatterbox", "sound", key, "");
+    };
+    const std::string file = value("CLATTERBOX_SOUND_FILE", "soundFile");
+    options.fallbackFile = file.empty() || file.front() == '/' ? file : joinPath(systemFolderPath(), file);
+    const std::string seconds = value("CLATTERBOX_SOUND_FILE_SECONDS", "soundFileSeconds");
+    constexpr uint32_t kLongest = 86400;
+    if (!seconds.empty() && seconds.size() <= 5 &&
+        std::all_of(seconds.begin(), seconds.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        const auto asked = static_cast<uint32_t>(std::stoul(seconds));
+        if (asked >= 1 && asked <= kLongest) options.fallbackSeconds = asked;
+    }
 }
 
 }  // namespace plat

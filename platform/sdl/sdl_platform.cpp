@@ -207,7 +207,7 @@ public:
     }
 
     HttpResponse httpGet(const std::string& url, HttpTimeouts timeouts) override { return curlGet(url, timeouts); }
-    bool isConnected() override { return networkIsUp(); }
+    bool isConnected(std::string_view serverAddress) override { return networkIsUp(serverAddress); }
 
 private:
     // With an X display SDL is held to it: otherwise it would probe Wayland first (and

@@ -22,9 +22,11 @@ struct Setup {
     bool writeOptions = true;      // false: no "options.dat", the game takes its defaults
     bool profile = true;           // write "config.dat"
     std::string alsoftConf;        // extra lines for OpenAL Soft's configuration
-    // OpenAL Soft finds no output device: the program plays into its fallback file,
-    // which is then what is listened to.
+    // OpenAL Soft finds no output device: the program ends with its message, or, with
+    // `soundFile`, plays into the file it was asked for, which is then what is listened to.
     bool noSoundCard = false;
+    bool soundFile = false;           // asked for through clatterbox.ini
+    uint32_t soundFileSeconds = 0;    // its bound through the environment; 0: the default
     // The game's random seed (CLATTERBOX_SEED); empty: the clock's.
     std::string seed;
     // A root holding an installed usr/: the game is started from there as a player starts an
@@ -52,6 +54,8 @@ public:
 
     // Types keys as xdotool names them ("Down", "Return", "Escape", "p"), `delayMs` apart.
     bool press(const std::string& keys, int delayMs = 120);
+    // Answers the message window of that title with Return; false when none opens in time.
+    bool dismissMessage(const std::string& title, double seconds = 60);
     // Holds a key down, or lets it go.
     bool hold(const std::string& key, bool down);
 

@@ -78,10 +78,10 @@ TEST(KeyMapSection, HostileSectionsStayBoundedAndAreSummedUp) {
 }
 
 struct KeyMapGame : cbtest::GameFixture {
-    // The [keys] section as the player left it, read as start-up reads it.
+    // The [keys] section as the player left it; the game reads it once, as start-up does,
+    // when play begins.
     void setKeys(const keymap::Entries& entries) {
         for (const auto& [name, value] : entries) fake.seedSetting("clatterbox", "keys", name, value);
-        game.readKeyMap();
     }
 
     void startPlaying() {

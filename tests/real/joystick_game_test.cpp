@@ -72,7 +72,7 @@ public:
         offline.error = "offline in this test";
         return offline;
     }
-    bool isConnected() override { return false; }
+    bool isConnected(std::string_view) override { return false; }
 
 private:
     void mixToNow() {
