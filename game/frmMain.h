@@ -243,7 +243,7 @@ public:
     void setPauseMusic(bool on);
 
     // =====================================================================
-    // --- audio/game_bank.cpp: the sound bank and its channels ---
+    // --- game/bank.cpp: the sound bank and its channels ---
     // =====================================================================
     // The channels: prompts, the speech queue, the music, the pause music, the game's music.
     plat::SoundRef objSayBuffer, objSpeechBuffer, objMusicBuffer, objPauseMusic, objGameMusic;
@@ -287,7 +287,7 @@ public:
     void clearField();                   // silences the field and empties its tables
 
     // =====================================================================
-    // --- audio/game_positional.cpp: positional sound and the coin sonar ---
+    // --- game/positional.cpp: positional sound and the coin sonar ---
     // =====================================================================
     std::array<CoinSlot, 51> arrCoins{};
     bool blnNearestCoins = true;         // the coin sonar; false: every coin sounds
@@ -317,7 +317,7 @@ public:
     void updateItemPitches();
 
     // =====================================================================
-    // --- audio/game_speech.cpp: the speech queue and spoken numbers ---
+    // --- game/speech.cpp: the speech queue and spoken numbers ---
     // =====================================================================
     std::array<std::string, 51> arrSpeechQueue{};  // entries 1..intSpeechCount, head at 1
     int16_t intSpeechCount = 0;
@@ -612,7 +612,7 @@ public:
     void writeCheatsFile();
 
     // =====================================================================
-    // --- scoreboard/submission.cpp: score submission and the player profile ---
+    // --- game/submission.cpp: score submission and the player profile ---
     // =====================================================================
     std::unique_ptr<brindleScore> objScore;   // the scoreboard client, for the whole run
     // Start-up: without "config.dat" says "sayConfigFirst" and ends the program; otherwise

@@ -10,18 +10,15 @@
 #   share/man/man1, man6/      one page per program, made from its --help
 #   lib/systemd/system/clatterbox-scoreserver.service          (when the source tree has it)
 #
-# Installed, the game finds its recordings in share/clatterbox, seen from bin/, and keeps
-# every file it writes in the player's own data folder (platform/posix/real_files.cpp).
+# Installed, the game finds its recordings in share/clatterbox, seen from bin/
+# (platform/CMakeLists.txt), and keeps every file it writes in the player's own data folder
+# (platform/posix/real_files.cpp).
 
-include(GNUInstallDirs)
 # Installing and packaging take what the build made; they never start a build of everything
 # (tests included) themselves.
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 
 set(CB_SHIPPED_DIR ${CMAKE_INSTALL_DATADIR}/clatterbox)
-file(RELATIVE_PATH cb_shipped_from_bin ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_DATADIR}/clatterbox)
-set_property(SOURCE ${CMAKE_SOURCE_DIR}/platform/posix/real_files.cpp APPEND PROPERTY
-  COMPILE_DEFINITIONS CLATTERBOX_SHIPPED_FROM_BIN="${cb_shipped_from_bin}")
 
 # The programs keep their build-tree names, by which the tests start them, and are
 # installed under names that cannot clash with other programs in bin/.

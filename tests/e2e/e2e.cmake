@@ -4,11 +4,10 @@
 
 file(GLOB cb_e2e_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp ${CMAKE_CURRENT_LIST_DIR}/player/*.cpp)
 list(FILTER cb_e2e_sources EXCLUDE REGEX "player/main\\.cpp$")
-file(GLOB cb_e2e_support CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
-add_executable(test_e2e ${cb_e2e_sources} ${cb_e2e_support})
+add_executable(test_e2e ${cb_e2e_sources})
 # The player by ear types its keys through XTest.
 pkg_check_modules(XTST REQUIRED IMPORTED_TARGET xtst x11)
-target_link_libraries(test_e2e PRIVATE cbreal PkgConfig::XTST GTest::gtest GTest::gmock)
+target_link_libraries(test_e2e PRIVATE cbaudio cbreal cbtestmain PkgConfig::XTST GTest::gtest GTest::gmock)
 target_include_directories(test_e2e PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 add_dependencies(test_e2e clatterbox)
 # The package test packs every installed program and manual page.
@@ -29,6 +28,6 @@ gtest_discover_tests(test_e2e
 add_executable(earplayer ${CMAKE_CURRENT_LIST_DIR}/player/main.cpp ${CMAKE_CURRENT_LIST_DIR}/player/earplayer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/player/hearing.cpp ${CMAKE_CURRENT_LIST_DIR}/player/keys.cpp ${CMAKE_CURRENT_LIST_DIR}/harness.cpp
   ${CMAKE_CURRENT_LIST_DIR}/process.cpp ${CMAKE_CURRENT_LIST_DIR}/capture.cpp ${CMAKE_CURRENT_LIST_DIR}/listen.cpp)
-target_link_libraries(earplayer PRIVATE cbreal PkgConfig::XTST GTest::gtest)
+target_link_libraries(earplayer PRIVATE cbaudio cbreal PkgConfig::XTST GTest::gtest)
 target_include_directories(earplayer PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 add_dependencies(earplayer clatterbox)

@@ -146,8 +146,16 @@ TEST_F(InstalledGame, PlaysFromItsPackageKeepsEveryFileInThePlayersFolderAndRemo
                              "share/applications/org.clatterbox.Clatterbox.desktop",
                              "share/applications/org.clatterbox.Joystick.desktop",
                              "share/metainfo/org.clatterbox.Clatterbox.metainfo.xml",
-                             "share/icons/hicolor/scalable/apps/org.clatterbox.Clatterbox.svg"})
+                             "share/icons/hicolor/scalable/apps/org.clatterbox.Clatterbox.svg",
+                             "share/man/man6/clatterbox.6.gz", "share/man/man6/clatterbox-joystick.6.gz",
+                             "share/man/man1/clatterbox-brindle.1.gz", "share/man/man1/clatterbox-scoreserver.1.gz"})
         EXPECT_TRUE(fs::exists(usr + "/" + file)) << file;
+    // Each program answers --version under its installed name, without a display.
+    for (const char* program : {"clatterbox", "clatterbox-joystick", "clatterbox-brindle"}) {
+        const auto version = runCommand({usr + "/bin/" + program, "--version"}, {}, 30);
+        ASSERT_TRUE(version) << program;
+        EXPECT_EQ(version->rfind(std::string(program) + " ", 0), 0u) << *version;
+    }
     const auto depends = runCommand({"dpkg-deb", "-f", m_packages.game, "Depends"}, {}, 30);
     ASSERT_TRUE(depends);
     for (const char* library : {"libsdl2-2.0-0", "libopenal1", "libcurl4", "libqt6widgets6"})

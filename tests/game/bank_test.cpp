@@ -1,6 +1,6 @@
 // The sound bank: loading recordings, the prompt channel, the music and clearing the field.
 #include "game/frmMain.h"
-#include "platform/fake/fake_folder.h"
+#include "support/fake_folder.h"
 #include "platform/fake/fake_platform.h"
 
 #include <gtest/gtest.h>

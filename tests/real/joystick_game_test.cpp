@@ -3,7 +3,7 @@
 // slick through the real SDL window, with the sound played by OpenAL's loopback device.
 #include "game/frmMain.h"
 #include "joystick/mapfile.h"
-#include "platform/fake/fake_folder.h"
+#include "support/fake_folder.h"
 #include "platform/real.h"
 #include "private_display.h"
 #include "real_support.h"

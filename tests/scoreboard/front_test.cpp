@@ -1,7 +1,7 @@
 // The real score server's HTTP front on 127.0.0.1: hostile clients are cut off with the
 // server's memory bounded while a normal client is served, SIGTERM with slow clients
 // connected, the post limit per address, the settings' order, the access log and /healthz.
-#include "platform/fake/fake_folder.h"
+#include "support/fake_folder.h"
 #include "platform/real.h"
 #include "scoreboard/scorecodec.h"
 #include "hostile_client.h"

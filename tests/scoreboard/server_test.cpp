@@ -2,7 +2,7 @@
 // (an SQLite file, a private PostgreSQL server): the client's whole round trip, what the
 // server refuses, scores kept across restarts and kills, backups and removals while it
 // runs, two servers sharing one database, and a server that is stopped or never answers.
-#include "platform/fake/fake_folder.h"
+#include "support/fake_folder.h"
 #include "platform/real.h"
 #include "scoreboard/brindleScore.h"
 #include "scoreboard/scorecodec.h"

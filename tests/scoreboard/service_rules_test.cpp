@@ -8,7 +8,7 @@
 #include "server/scorestore.h"
 #include "url_query.h"
 
-#include "platform/fake/fake_folder.h"
+#include "support/fake_folder.h"
 
 #include <gtest/gtest.h>
 
