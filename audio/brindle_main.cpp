@@ -11,28 +11,22 @@
 
 namespace {
 
-std::string helpText(std::string_view name) {
-    const std::string program(name);
-    return "Usage: " + program + " <in> <out>\n"
-           "Scrambles the samples of a WAVE file into the .brindle form of Clatterbox's recordings,\n"
-           "or a .brindle file back into a WAVE file: the same run undoes itself. Only the bytes of\n"
-           "the data chunk change.\n"
-           "\n"
-           + std::string(plat::kHelpAndVersionOptions) + "\n"
-           "Examples:\n"
-           "  " + program + " coin.wav coin.brindle\n"
-           "  " + program + " coin.brindle coin.wav\n";
-}
+constexpr plat::ProgramHelp kHelp{
+    .buildName = "brindle",
+    .usage = "<in> <out>",
+    .about = "Scrambles the samples of a WAVE file into the .brindle form of Clatterbox's recordings,\n"
+             "or a .brindle file back into a WAVE file: the same run undoes itself. Only the bytes of\n"
+             "the data chunk change.\n",
+    .details = "Examples:\n"
+               "  {program} coin.wav coin.brindle\n"
+               "  {program} coin.brindle coin.wav\n",
+    .arguments = 2,
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::string_view program = plat::invokedName(argc, argv, "brindle");
-    if (const auto status = plat::answerHelpOrVersion(argc, argv, program, helpText(program))) return *status;
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %.*s <in> <out> (see --help)\n", int(program.size()), program.data());
-        return 2;
-    }
+    if (const plat::CommandLine line = plat::readCommandLine(argc, argv, kHelp); line.endWith) return *line.endWith;
     const std::string in = argv[1];
     const std::string out = argv[2];
 

@@ -1,49 +1,39 @@
-// The options every program answers, "--help" and "--version", before it starts anything
-// else, so that they work without a display or a sound device.
+// The options every program answers, "--help" and "--version", read before it starts
+// anything else so that they work without a display or a sound device, and the check of
+// the arguments it takes besides them.
 #pragma once
 
 #include <cstdio>
 #include <optional>
+#include <string>
 #include <string_view>
-
-#ifndef CLATTERBOX_VERSION
-#define CLATTERBOX_VERSION "unknown"
-#endif
 
 namespace plat {
 
-inline constexpr std::string_view kVersion = CLATTERBOX_VERSION;
+// What a program says of itself in its --help. In every text, "{program}" stands for the
+// name the program was started by, which is its installed name once installed.
+struct ProgramHelp {
+    std::string_view buildName;      // its name when argv[0] tells none
+    std::string_view usage;          // what follows its name on the usage line
+    std::string_view about;          // what it does, a few lines
+    std::string_view details;        // the sections after the options: files, environment, examples
+    int arguments = 0;               // how many arguments it takes, or kAnyArguments
+};
 
-// The lines of a program's help that name the two options every program answers.
-inline constexpr std::string_view kHelpAndVersionOptions =
-    "Options:\n"
-    "  -h, --help     show this help and end\n"
-    "      --version  show the version and end\n";
+// For a program that hands its arguments on (Qt takes its own, such as -platform).
+inline constexpr int kAnyArguments = -1;
 
-// The name the program was started by, which is its installed name once installed.
-inline std::string_view invokedName(int argc, char** argv, std::string_view fallback) {
-    if (argc < 1 || !argv[0] || !*argv[0]) return fallback;
-    const std::string_view path = argv[0];
-    const size_t slash = path.rfind('/');
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
+struct CommandLine {
+    std::string program;             // the name the program was started by
+    std::optional<int> endWith;      // set: end at once with this status (help, version, bad arguments)
+};
 
-// With "--help" or "--version" among the arguments, prints the help or the version line
-// and gives the status to end with; nothing when the program goes on.
-inline std::optional<int> answerHelpOrVersion(int argc, char** argv, std::string_view program,
-                                              std::string_view help) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view argument = argv[i];
-        if (argument == "--help" || argument == "-h") {
-            std::fwrite(help.data(), 1, help.size(), stdout);
-            return 0;
-        }
-        if (argument == "--version") {
-            std::printf("%.*s %.*s\n", int(program.size()), program.data(), int(kVersion.size()), kVersion.data());
-            return 0;
-        }
-    }
-    return std::nullopt;
-}
+// Answers --help and --version on `out`, refuses a wrong number of arguments on `err`, and
+// otherwise lets the program go on.
+CommandLine readCommandLine(int argc, char** argv, const ProgramHelp& help, std::FILE* out = stdout,
+                            std::FILE* err = stderr);
+
+// The whole text of --help.
+std::string helpText(const ProgramHelp& help, std::string_view program);
 
 }  // namespace plat
