@@ -52,17 +52,27 @@ void frmMain::loadSound(const std::string& name, plat::SoundRef& slot, bool is3D
     const std::string folder = platform.programFolder();
     plat::WaveData wave;
     bool read = false;
+    std::string fileName = name + ".wav";
     // A plain recording wins over a scrambled one of the same name.
-    if (fileExists(plat::joinPath(folder, name + ".wav"))) {
-        read = readWaveFile(folder, name + ".wav", true, wave);
-    } else if (fileExists(plat::joinPath(folder, name + ".brindle"))) {
-        read = readWaveFile(folder, name + ".brindle", false, wave);
+    if (fileExists(plat::joinPath(folder, fileName))) {
+        read = readWaveFile(folder, fileName, true, wave);
+    } else if (fileName = name + ".brindle"; fileExists(plat::joinPath(folder, fileName))) {
+        read = readWaveFile(folder, fileName, false, wave);
     } else {
         platform.messageBox("File " + name + " not found. Please contact Brindle Games support",
                             "Error", plat::MessageIcon::Critical, plat::MessageButtons::Ok);
         throw ProgramExit{};
     }
     if (!read) rejectRecording(platform);
+    const plat::SoundKind kind = soundKindOf(name);
+    if (kind == plat::SoundKind::Speech) {
+        plat::WaveData stretched;
+        if (objStretchedSpeech.stretch(plat::joinPath(folder, fileName), wave, intSpeechRate, stretched))
+            wave = std::move(stretched);
+        mapSpeechSlots.insert_or_assign(&slot, std::pair{name, is3D});
+    } else {
+        mapSpeechSlots.erase(&slot);
+    }
 
     plat::SoundDevice* device = platform.sound();
     plat::SoundRef buffer;
@@ -71,10 +81,21 @@ void frmMain::loadSound(const std::string& name, plat::SoundRef& slot, bool is3D
                                       name);
     }
     if (!buffer) rejectRecording(platform);
-    buffer->setSoundKind(soundKindOf(name));
+    buffer->setSoundKind(kind);
     // Releasing a buffer silences it: whatever the slot held stops here.
     if (slot) slot->stop();
     slot = std::move(buffer);
+}
+
+// Speech already loaded was stretched to the old rate: each slot that still holds it is
+// loaded again, so the whole game speaks at the new rate from here on.
+void frmMain::setSpeechRate(int16_t percent) {
+    if (percent == intSpeechRate) return;
+    intSpeechRate = percent;
+    const auto slots = mapSpeechSlots;
+    for (const auto& [slot, held] : slots) {
+        if (*slot && (*slot)->name() == held.first) loadSound(held.first, *slot, held.second);
+    }
 }
 
 plat::SoundRef frmMain::duplicateSound(const plat::SoundBuffer& source) {

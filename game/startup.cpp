@@ -15,6 +15,7 @@ void frmMain::formLoad() {
     }
     readHeadphoneSetting();
     readKindVolumes();
+    readSpeechRate();
     setUpKeyboard();
 
     resetCheats();
