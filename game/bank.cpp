@@ -56,44 +56,40 @@ void frmMain::loadBankSound(const std::string& name, plat::SoundRef& slot) {
     loadSound(name, slot, isPositioned(name));
 }
 
+// A player's own recording takes the place of the shipped one; when it cannot be played,
+// the shipped one is played instead, so a bad file of theirs never ends the game.
 void frmMain::loadSound(const std::string& name, plat::SoundRef& slot, bool is3D) {
     doEvents();
-    const std::string folder = platform.programFolder();
-    plat::WaveData wave;
-    bool read = false;
-    std::string fileName = name + ".wav";
-    // A plain recording wins over a scrambled one of the same name.
-    if (fileExists(plat::joinPath(folder, fileName))) {
-        read = readWaveFile(folder, fileName, true, wave);
-    } else if (fileName = name + ".brindle"; fileExists(plat::joinPath(folder, fileName))) {
-        read = readWaveFile(folder, fileName, false, wave);
-    } else {
+    const std::vector<plat::RecordingFile> files = plat::findRecordingFiles(platform.recordingFolders(), name);
+    if (files.empty()) {
         platform.messageBox("File " + name + " not found. Please contact Brindle Games support",
                             "Error", plat::MessageIcon::Critical, plat::MessageButtons::Ok);
         throw ProgramExit{};
     }
-    if (!read) rejectRecording(platform);
     const plat::SoundKind kind = soundKindOf(name);
-    if (kind == plat::SoundKind::Speech) {
-        plat::WaveData stretched;
-        if (objStretchedSpeech.stretch(plat::joinPath(folder, fileName), wave, intSpeechRate, stretched))
-            wave = std::move(stretched);
-        mapSpeechSlots.insert_or_assign(&slot, std::pair{name, is3D});
-    } else {
-        mapSpeechSlots.erase(&slot);
-    }
+    if (kind == plat::SoundKind::Speech) mapSpeechSlots.insert_or_assign(&slot, std::pair{name, is3D});
+    else mapSpeechSlots.erase(&slot);
 
     plat::SoundDevice* device = platform.sound();
     plat::SoundRef buffer;
-    if (device) {
-        buffer = device->createBuffer(wave, is3D ? plat::BufferKind::Positional : plat::BufferKind::Plain,
-                                      name);
+    for (const plat::RecordingFile& file : files) {
+        plat::WaveData wave;
+        if (!device || !readWaveFile(file.folder, file.fileName, file.plain, wave)) continue;
+        if (kind == plat::SoundKind::Speech) speechAtRate(plat::joinPath(file.folder, file.fileName), wave);
+        buffer = device->createBuffer(wave, is3D ? plat::BufferKind::Positional : plat::BufferKind::Plain, name);
+        if (buffer) break;
     }
     if (!buffer) rejectRecording(platform);
     buffer->setSoundKind(kind);
     // Releasing a buffer silences it: whatever the slot held stops here.
     if (slot) slot->stop();
     slot = std::move(buffer);
+}
+
+// Speech is played at the speech rate: stretched when first loaded, then from memory.
+void frmMain::speechAtRate(const std::string& path, plat::WaveData& wave) {
+    plat::WaveData stretched;
+    if (objStretchedSpeech.stretch(path, wave, intSpeechRate, stretched)) wave = std::move(stretched);
 }
 
 // Speech already loaded was stretched to the old rate: each slot that still holds it is

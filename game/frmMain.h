@@ -286,6 +286,7 @@ public:
     StretchedSpeech objStretchedSpeech;
     std::map<plat::SoundRef*, std::pair<std::string, bool>> mapSpeechSlots;  // slot -> name, is3D
     void setSpeechRate(int16_t percent);  // every slot holding speech is loaded again at it
+    void speechAtRate(const std::string& path, plat::WaveData& wave);  // wave, read from path, at the rate
     void loadFirstSounds();              // start-up: "beatHigh" .. "explode", before the pools
     void loadSoundBank();                // start-up: the rest of the list, while the introduction plays
     void loadGameMusic();                // "clatterbox" into objGameMusic, once

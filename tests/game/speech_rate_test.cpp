@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -89,7 +90,7 @@ TEST_F(SpeechRateTest, StoredRatesAreReadAndBadOnesAreNormal) {
     }
 }
 
-// A player's own recording, in a format of its own, is stretched at every rate and
+// A player's own recording (in the sounds folder), in a format of its own, is stretched at every rate and
 // keeps its format; an effect stays as recorded at every rate.
 TEST_F(SpeechRateTest, APlayersOwnRecordingPlaysAtEveryRate) {
     const plat::WaveFormat stereo8{.formatTag = 1, .channels = 2, .samplesPerSec = 44100,
@@ -99,7 +100,9 @@ TEST_F(SpeechRateTest, APlayersOwnRecordingPlaysAtEveryRate) {
         samples[i] = static_cast<uint8_t>(128 + 60 * std::sin(2 * M_PI * 180 * double(i / 2) / 44100));
     }
     const std::vector<uint8_t> file = buildWaveFile(stereo8, samples);
-    ASSERT_TRUE(plat::writeFileAtomic(folder + "/beatHigh.wav", {reinterpret_cast<const char*>(file.data()), file.size()}));
+    std::filesystem::create_directories(folder + "/sounds");
+    ASSERT_TRUE(plat::writeFileAtomic(folder + "/sounds/beatHigh.wav",
+                                      {reinterpret_cast<const char*>(file.data()), file.size()}));
 
     for (int16_t rate : kSpeechRates) {
         game.setSpeechRate(rate);
