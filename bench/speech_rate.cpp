@@ -55,8 +55,8 @@ void BM_StretchAllSpeech(benchmark::State& state) {
     }
     state.counters["recordings"] = double(g_speech.size());
     state.counters["speech_s"] = g_seconds;
-    state.counters["ms_per_recording"] = benchmark::Counter(
-        double(g_speech.size()) * 1000, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_recording_s"] = benchmark::Counter(
+        double(g_speech.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["stretched_MB"] = double(bytes) / 1e6;
 }
 
@@ -69,8 +69,8 @@ void BM_LoadKeptSpeech(benchmark::State& state) {
     for (auto _ : state) {
         for (const Speech& speech : g_speech) benchmark::DoNotOptimize(kept.stretch(speech.file, speech.wave, percent, out));
     }
-    state.counters["ms_per_recording"] = benchmark::Counter(
-        double(g_speech.size()) * 1000, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_recording_s"] = benchmark::Counter(
+        double(g_speech.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["kept_MB"] = double(kept.bytesHeld()) / 1e6;
 }
 
