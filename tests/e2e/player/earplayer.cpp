@@ -54,21 +54,20 @@ constexpr size_t kTapsKept = 32;
 
 // The recordings that tell the player what happened, how much of each is listened for and
 // how alike it must sound. The chime of a coin plays with the step that took it, so an
-// approach cue at a wall can play over it: it is believed less alike when a coin was near.
-// The fanfare plays over that chime: only its end is listened for.
+// approach cue at a wall can play over its start, whose first note also sounds like a
+// coin's ping: it is listened for from just before its second note. The fanfare plays
+// over that chime: only its end is listened for.
 struct Event {
     const char* name;
     double from, seconds;   // the part listened for; 0 seconds: all of it
     double likeness;
 };
-constexpr Event kEvents[] = {{"getCoin", 0, 0, 0.5},      {"smash", 0, 0, 0.7},      {"loseHealth", 0, 0, 0.7},
+constexpr Event kEvents[] = {{"getCoin", 0.05, 0.2, 0.75},      {"smash", 0, 0, 0.7},      {"loseHealth", 0, 0, 0.7},
                              {"sayLevel", 0, 0, 0.7},     {"beatLevel", 0.45, 0.6, 0.6}, {"dropLevel", 0, 0, 0.7},
                              {"sayGameOver", 0, 0, 0.7}, {"enemy", 0, 0, 0.5}};
 // Of a level's 20 coins this many heard taken: a level announced now was beaten, though
 // its fanfare went unheard (a chime or two may go unheard too).
 constexpr int kCoinsOfABeatenLevel = 16;
-// A chime this alike is a coin taken wherever the coins were believed to be.
-constexpr double kSureChime = 0.7;
 // The robot's base pace on Easy: a step every 920 ms, divided by the root of the level.
 constexpr double kRobotStepSeconds = 0.92;
 // Its weight within two steps of the player this high: walk away before anything else.
@@ -216,7 +215,6 @@ void EarPlayer::hearEvents() {
             heard.name = event.name;
             auto last = m_lastHeard.find(event.name);
             if (last != m_lastHeard.end() && heard.at < last->second + sound.seconds() / 2) continue;
-            if (heard.name == "getCoin" && heard.score < kSureChime && !coinNear()) continue;
             m_lastHeard[event.name] = heard.at;
             events.push_back(heard);
         }
@@ -390,8 +388,6 @@ void EarPlayer::hearPosition() {
     m_cell = {std::clamp(m_cell.x + dx, -kHalfField, kHalfField), std::clamp(m_cell.y + dy, -kHalfField, kHalfField)};
 }
 
-bool EarPlayer::coinNear() const { return m_targetSlot >= 0 && stepsBetween(m_targetCell, m_cell) <= 1; }
-
 double EarPlayer::robotStepSeconds() const { return kRobotStepSeconds / std::sqrt(double(m_level)); }
 
 bool EarPlayer::inDanger() {
@@ -442,7 +438,6 @@ EarPlayer::Steps EarPlayer::choose(const CoinHeard& coin) {
     std::vector<Steps> ways;
     if (target) {
         const auto [at, sure] = *target;
-        m_targetCell = at;
         const int dx = at.x - m_cell.x, dy = at.y - m_cell.y;
         const int most = sure >= kSure ? 2 * kHalfField : kProbeSteps;
         const Steps across{dx > 0 ? Move::Right : Move::Left, std::min(std::abs(dx), most)};

@@ -81,7 +81,6 @@ private:
     // The position key and its spoken answer, which puts right where the player believes it stands.
     void askPosition();
     void hearPosition();
-    bool coinNear() const;           // the coin walked to believed on or beside the player's square
     double robotStepSeconds() const;
     void believe(const CoinHeard& coin, Steps steps);
     void note(const std::string& line);
@@ -110,7 +109,6 @@ private:
     Cell m_sinceCoin;                // where it stood when the last coin was taken
     CoinMap m_coins;                 // where the coins heard this level may lie
     int m_targetSlot = -1;           // the coin walked to
-    Cell m_targetCell;               // where it was believed to lie
     int m_misses = 0;                // hearings in a row that found no coin
     double m_askedAt = -1;           // capture time of the position key, while its answer is awaited
     Cell m_askedCell;                // where the player believed it stood then
