@@ -47,8 +47,12 @@ constexpr int kMissesBeforeGivingUp = 2;
 // for this long; it is asked this often, and at once after a crash or a lost coin.
 constexpr double kAnswerSeconds = 2.0;
 constexpr double kAskEvery = 15.0;
-constexpr double kNumberLikeness = 0.6;
+constexpr double kNumberLikeness = 0.6, kClearWord = 0.8;
 constexpr int kLikelyDrift = 3;
+// The next level is announced within this many seconds of the last coin's chime.
+constexpr double kLevelEndSeconds = 5.0;
+// The score key's report (score, "points", level) is asked again after this long unheard.
+constexpr double kAskLevelAgain = 10.0;
 // Taps remembered for placing a crash heard later: more than the longest walk.
 constexpr size_t kTapsKept = 32;
 
@@ -164,7 +168,12 @@ void EarPlayer::playLevels() {
             step(away);
             continue;
         }
-        if (m_askedAt < 0 && (m_doubt || mixNow() - m_lastAsk > kAskEvery)) askPosition();
+        // The position key silences all speech: never while a level may be ending and
+        // announcing the next one.
+        const bool levelMayEnd = mixNow() - m_lastHeard["getCoin"] < kLevelEndSeconds;
+        if (m_askedAt < 0 && !levelMayEnd && (m_doubt || mixNow() - m_lastAsk > kAskEvery)) askPosition();
+        if (levelMayEnd || m_result.coins - m_levelCoins < kCoinsOfALevel) m_askedLevelAt = -1;
+        else if (m_askedLevelAt < 0 || mixNow() - m_askedLevelAt > kAskLevelAgain) askLevel();
         const std::optional<CoinHeard> coin = hearSonar();
         if (!coin) continue;
         const Steps steps = choose(*coin);
@@ -330,6 +339,14 @@ void EarPlayer::onCrash(double at) {
     m_cell = cell;
 }
 
+void EarPlayer::askLevel() {
+    // Every coin of the level heard taken and no level announced: the score key's report
+    // ends with the level, which is heard as an announcement is.
+    if (!m_keys->tap("Shift_L")) m_result.why = "a key could not be typed";
+    m_askedLevelAt = mixNow();
+    note(format("%7.2f every coin of level %d taken, but no level announced: Shift", m_askedLevelAt - m_playStart, m_level));
+}
+
 void EarPlayer::askPosition() {
     if (!m_keys->tap("d")) m_result.why = "a key could not be typed";
     m_askedAt = mixNow();
@@ -369,8 +386,10 @@ void EarPlayer::hearPosition() {
             answer.push_back(word);
         }
     }
-    if (answer.size() != 2) {
-        note(format("%7.2f my position asked, but %zu numbers heard", to - m_playStart, answer.size()));
+    // A word heard through other sounds may be another number ("15" for "19"): only clear ones.
+    const bool clear = std::all_of(answer.begin(), answer.end(), [](const Word& w) { return w.score >= kClearWord; });
+    if (answer.size() != 2 || !clear) {
+        note(format("%7.2f my position asked, but %zu numbers heard clearly", to - m_playStart, answer.size()));
         return;
     }
     const Cell told{answer[0].number - kHalfField, answer[1].number - kHalfField};
@@ -391,8 +410,9 @@ void EarPlayer::hearPosition() {
 double EarPlayer::robotStepSeconds() const { return kRobotStepSeconds / std::sqrt(double(m_level)); }
 
 bool EarPlayer::inDanger() {
-    // A step not heard is still taken: the robot keeps its pace whether heard or not.
-    while (mixNow() - m_robotStepAt > 1.5 * robotStepSeconds()) {
+    // A step not heard is still taken: the robot keeps its pace whether heard or not, and
+    // is taken to have stepped as soon as it may have.
+    while (mixNow() - m_robotStepAt > robotStepSeconds()) {
         m_robot.stepped(1, m_cell, std::nullopt);
         m_robotStepAt += robotStepSeconds();
     }

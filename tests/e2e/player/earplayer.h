@@ -80,6 +80,7 @@ private:
     void onCrash(double at);
     // The position key and its spoken answer, which puts right where the player believes it stands.
     void askPosition();
+    void askLevel();
     void hearPosition();
     double robotStepSeconds() const;
     void believe(const CoinHeard& coin, Steps steps);
@@ -114,6 +115,7 @@ private:
     Cell m_askedCell;                // where the player believed it stood then
     double m_lastAsk = 0;
     std::optional<Cell> m_farOff;    // an answer far from the reckoning, until a second agrees
+    double m_askedLevelAt = -1;      // capture time of the score key asked for the level
     bool m_doubt = false;            // something heard puts the reckoned position in doubt
     std::string m_plan;              // why the last walk was chosen, for the beliefs
     RobotTrack m_robot;              // where the robot may stand

@@ -16,7 +16,7 @@ constexpr int kSonarReach = 10;
 // How far a hearing may stray from the mixer's law: the pan within a few hundredths,
 // the loudness within a third (more near by, where the ping's start is loudest).
 constexpr double kCoinPanSpread = 0.06, kCoinLoudSpread = 0.35, kNearLoudSpread = 0.8;
-constexpr double kRobotPanSpread = 0.15, kRobotLoudSpread = 0.5;
+constexpr double kRobotPanSpread = 0.1, kRobotLoudSpread = 0.35;
 // A square that breaks a rule of the game, in log-likelihood: as good as impossible.
 constexpr double kImpossible = -60;
 // A hearing that fits no square better than this is not believed.
