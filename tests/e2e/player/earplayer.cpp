@@ -51,6 +51,8 @@ constexpr double kNumberLikeness = 0.6, kClearWord = 0.8;
 constexpr int kLikelyDrift = 3;
 // The next level is announced within this many seconds of the last coin's chime.
 constexpr double kLevelEndSeconds = 5.0;
+// Sounds of one loss of health come within this many seconds of each other.
+constexpr double kOneHit = 1.5;
 // The score key's report (score, "points", level) is asked again after this long unheard.
 constexpr double kAskLevelAgain = 10.0;
 // Taps remembered for placing a crash heard later: more than the longest walk.
@@ -59,16 +61,17 @@ constexpr size_t kTapsKept = 32;
 // The recordings that tell the player what happened, how much of each is listened for and
 // how alike it must sound. The chime of a coin plays with the step that took it, so an
 // approach cue at a wall can play over its start, whose first note also sounds like a
-// coin's ping: it is listened for from just before its second note. The fanfare plays
-// over that chime: only its end is listened for.
+// coin's ping: it is also listened for from just before its second note, which the next
+// coin's ping can mask in turn. The fanfare plays over that chime: only its end is listened for.
 struct Event {
     const char* name;
     double from, seconds;   // the part listened for; 0 seconds: all of it
     double likeness;
 };
-constexpr Event kEvents[] = {{"getCoin", 0.05, 0.2, 0.75},      {"smash", 0, 0, 0.7},      {"loseHealth", 0, 0, 0.7},
-                             {"sayLevel", 0, 0, 0.7},     {"beatLevel", 0.45, 0.6, 0.6}, {"dropLevel", 0, 0, 0.7},
-                             {"sayGameOver", 0, 0, 0.7}, {"enemy", 0, 0, 0.5}};
+constexpr Event kEvents[] = {
+    {"getCoin", 0, 0, 0.7},      {"getCoin", 0.05, 0.2, 0.75}, {"smash", 0, 0, 0.7},    {"loseHealth", 0, 0, 0.5},
+    {"kbEnemy", 0.4, 0.6, 0.75}, {"sayLevel", 0, 0, 0.7},      {"beatLevel", 0.45, 0.6, 0.6}, {"dropLevel", 0, 0, 0.7},
+    {"sayGameOver", 0, 0, 0.7},  {"enemy", 0, 0, 0.5}};
 // Of a level's 20 coins this many heard taken: a level announced now was beaten, though
 // its fanfare went unheard (a chime or two may go unheard too).
 constexpr int kCoinsOfABeatenLevel = 16;
@@ -223,8 +226,9 @@ void EarPlayer::hearEvents() {
         for (Heard heard : findAll(game.capture().audio(), sound, from, upTo, event.likeness)) {
             heard.name = event.name;
             auto last = m_lastHeard.find(event.name);
-            if (last != m_lastHeard.end() && heard.at < last->second + sound.seconds() / 2) continue;
-            m_lastHeard[event.name] = heard.at;
+            // One sound heard twice (whole and in part, or in two looks) counts once.
+            if (last != m_lastHeard.end() && std::abs(heard.at - last->second) < sound.seconds() / 2) continue;
+            m_lastHeard[event.name] = std::max(heard.at, last != m_lastHeard.end() ? last->second : 0.0);
             events.push_back(heard);
         }
     }
@@ -252,17 +256,18 @@ void EarPlayer::hearEvents() {
             onCrash(heard.at);
             m_doubt = true;
             note(format("%7.2f smash: a wall; I stand at (%d, %d)", t, m_cell.x, m_cell.y));
-        } else if (heard.name == "loseHealth") {
-            // Caught: the player back in its corner, the robot in its own.
-            ++m_result.hits;
-            m_cell = m_sinceCoin = Cell{};
-            m_stepsSinceCoin = 0;
+        } else if (heard.name == "kbEnemy") {
+            // Caught: the robot goes back to its corner, and the player to its own.
             m_robot.reset();
             m_robotStepAt = heard.at;
-            m_taps.clear();
-            m_askedAt = -1;
-            m_quietUntil = std::max(m_quietUntil, end);
-            note(format("%7.2f loseHealth: hit, back at (-10, -10)", t));
+            onHit(heard.at);
+        } else if (heard.name == "loseHealth" && heard.score >= Game::kThreshold) {
+            onHit(heard.at);
+        } else if (heard.name == "loseHealth") {
+            // Heard through the sound of what hit: ask where the player stands now.
+            m_maybeHitAt = heard.at;
+            m_doubt = true;
+            note(format("%7.2f loseHealth, perhaps: where am I?", t));
         } else if (heard.name == "sayLevel") {
             m_levelWordAt = end;
             m_quietUntil = std::max(m_quietUntil, end);
@@ -327,6 +332,19 @@ void EarPlayer::onRobotStep(const Heard& heard) {
     const Cell robot = m_robot.likeliest();
     note(format("%7.2f the robot stepped: pan %+.2f, loudness %.2f; likeliest at (%d, %d), %.0f%% within 2 of me",
                 heard.at - m_playStart, bearing.pan, loudness, robot.x, robot.y, 100 * m_robot.near(m_cell, 2)));
+}
+
+void EarPlayer::onHit(double at) {
+    // The chime of the loss and the sound of what hit are one hit.
+    if (at < m_lastHitAt + kOneHit) return;
+    m_lastHitAt = at;
+    ++m_result.hits;
+    m_cell = m_sinceCoin = Cell{};
+    m_stepsSinceCoin = 0;
+    m_taps.clear();
+    m_askedAt = -1;
+    m_quietUntil = std::max(m_quietUntil, at + m_game->ear().sound("loseHealth").seconds());
+    note(format("%7.2f hit: back at (-10, -10)", at - m_playStart));
 }
 
 void EarPlayer::onCrash(double at) {
@@ -396,9 +414,16 @@ void EarPlayer::hearPosition() {
     const int dx = told.x - m_askedCell.x, dy = told.y - m_askedCell.y;
     note(format("%7.2f my position was (%d, %d) when asked: I believed (%d, %d)", to - m_playStart, told.x, told.y,
                 m_askedCell.x, m_askedCell.y));
-    // A number misheard ("2" for "20") would throw the player across the field: a long way
-    // off is believed only when the next answer says the same.
-    if (std::max(std::abs(dx), std::abs(dy)) > kLikelyDrift && !(m_farOff && *m_farOff == Cell{dx, dy})) {
+    // After a loss perhaps heard, an answer asked after it near the start corner is believed
+    // at once. Otherwise a number misheard ("2" for "20") would throw the player across the
+    // field: a long way off is believed only when the next answer says the same.
+    const bool askedAfterLoss = m_maybeHitAt >= 0 && from > m_maybeHitAt;
+    const bool backAtStart = askedAfterLoss && stepsBetween(told, Cell{}) <= kLikelyDrift;
+    if (askedAfterLoss) m_maybeHitAt = -1;
+    if (backAtStart) {
+        ++m_result.hits;
+        m_taps.clear();
+    } else if (std::max(std::abs(dx), std::abs(dy)) > kLikelyDrift && !(m_farOff && *m_farOff == Cell{dx, dy})) {
         m_farOff = Cell{dx, dy};
         m_doubt = true;
         return;

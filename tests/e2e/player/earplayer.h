@@ -78,6 +78,7 @@ private:
     void step(Steps steps);
     void onRobotStep(const Heard& heard);
     void onCrash(double at);
+    void onHit(double at);
     // The position key and its spoken answer, which puts right where the player believes it stands.
     void askPosition();
     void askLevel();
@@ -115,6 +116,8 @@ private:
     Cell m_askedCell;                // where the player believed it stood then
     double m_lastAsk = 0;
     std::optional<Cell> m_farOff;    // an answer far from the reckoning, until a second agrees
+    double m_lastHitAt = -10;        // capture time of the last loss of health
+    double m_maybeHitAt = -1;        // a loss heard too faintly to be sure, until the position says
     double m_askedLevelAt = -1;      // capture time of the score key asked for the level
     bool m_doubt = false;            // something heard puts the reckoned position in doubt
     std::string m_plan;              // why the last walk was chosen, for the beliefs
