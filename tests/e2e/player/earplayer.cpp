@@ -507,7 +507,10 @@ EarPlayer::Steps EarPlayer::choose(const CoinHeard& coin) {
 
 void EarPlayer::step(Steps steps) {
     for (int i = 0; i < steps.count; ++i) {
-        if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(kStepMs));
+        // Never two taps closer than a step may follow a step, within a walk or across two:
+        // a key the game refuses would leave the reckoning a square off.
+        std::this_thread::sleep_until(m_lastTap + std::chrono::milliseconds(kStepMs));
+        m_lastTap = Clock::now();
         const auto pressing = Clock::now();
         m_taps.push_back({mixNow(), steps.move, m_cell});
         if (m_taps.size() > kTapsKept) m_taps.pop_front();

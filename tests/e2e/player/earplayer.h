@@ -124,6 +124,7 @@ private:
     RobotTrack m_robot;              // where the robot may stand
     double m_robotStepAt = 0;        // capture time of its last step, heard or reckoned
     int m_stepsSinceCoin = 0;
+    Clock::time_point m_lastTap;     // the last arrow key
     std::deque<Tap> m_taps;          // the latest keys, to place a crash heard after them
 };
 
