@@ -2,6 +2,7 @@
 #include "game/frmMain.h"
 
 #include "audio/wavefile.h"
+#include "game/spoken_texts.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -49,6 +50,14 @@ plat::SoundKind frmMain::soundKindOf(std::string_view name) {
 
 void frmMain::loadSound(const std::string& name, plat::SoundRef& slot, bool is3D) {
     doEvents();
+    if (blnSpeechSlotsOnly && (&slot == &objMusicBuffer || soundKindOf(name) != plat::SoundKind::Speech)) return;
+    // The music channel only holds speech as a placeholder until its music comes.
+    if (!is3D && &slot != &objMusicBuffer && speaksInOwnVoice(name)) {
+        plat::SoundRef spoken = spokenSound(*spokenTextOf(name), name);
+        if (slot) slot->stop();
+        slot = std::move(spoken);
+        return;
+    }
     const std::string folder = platform.programFolder();
     plat::WaveData wave;
     bool read = false;

@@ -10,10 +10,13 @@ namespace {
 const std::array<const char*, 4> kDifficultyItems = {"dif1", "dif2", "dif3", "returnToMenu"};
 
 // sound names
-const std::array<const char*, 8> kOptionItems = {"backgroundMusic", "allCoins", "autoPost",    "autoStats",
-                                                 "headphones",      "speechVolume", "effectsVolume", "musicLevel"};
+const std::array<const char*, 9> kOptionItems = {"backgroundMusic", "allCoins",     "autoPost",
+                                                 "autoStats",       "headphones",   "speechVolume",
+                                                 "effectsVolume",   "musicLevel",   "ownVoice"};
 // The kinds of sound whose volumes follow the switches, items 6 to 8.
 constexpr int16_t kFirstVolumeItem = 6;
+constexpr int16_t kLastVolumeItem = 8;
+constexpr int16_t kOwnVoiceItem = 9;
 constexpr plat::SoundKind kVolumeKinds[] = {plat::SoundKind::Speech, plat::SoundKind::Effect, plat::SoundKind::Music};
 
 // What each sound of the game means: the description spoken, then the sound itself.
@@ -56,9 +59,9 @@ void frmMain::optionsMenu() {
     // The first pass moves from nothing to the first option, which speaks it.
     blnMenuDown = true;
     // Item 5, headphone sound, follows the four options of the options file; then the
-    // three volumes, each spoken as its level.
+    // three volumes, each spoken as its level; then the player's own voice.
     const bool* const values[] = {&blnBackgroundMusic, &blnAllCoins, &blnAutoPost, &blnAutoStats, &blnHeadphones};
-    constexpr int16_t kReturn = 9;
+    constexpr int16_t kReturn = kOwnVoiceItem + 1;
     runMenu(
         0, kReturn,
         [&](int16_t item) {
@@ -70,7 +73,9 @@ void frmMain::optionsMenu() {
             strMode = "menu";
             // A key pressed during the name skips its state.
             if (takeKeyAhead(item, kReturn, true)) return;
-            if (item >= kFirstVolumeItem) {
+            if (item == kOwnVoiceItem) {
+                sayOnOff(blnOwnVoice);
+            } else if (item >= kFirstVolumeItem) {
                 playSound(std::to_string(arrKindLevels[static_cast<size_t>(kVolumeKinds[item - kFirstVolumeItem])]));
             } else {
                 sayOnOff(*values[item - 1]);
@@ -78,7 +83,8 @@ void frmMain::optionsMenu() {
         },
         [this](int16_t item) {
             if (item == kReturn) return true;
-            if (item >= kFirstVolumeItem) stepKindVolume(kVolumeKinds[item - kFirstVolumeItem]);
+            if (item == kOwnVoiceItem) toggleOwnVoice();
+            else if (item >= kFirstVolumeItem && item <= kLastVolumeItem) stepKindVolume(kVolumeKinds[item - kFirstVolumeItem]);
             else if (item == 5) toggleHeadphones();
             else toggleOption(item);
             return false;
@@ -164,6 +170,28 @@ bool frmMain::toggleHeadphones() {
         playSound("headphonesNotAvailable");
     }
     return blnHeadphones;
+}
+
+// Speech moves to the player's synthesizer, or back to the recordings, at once, and the
+// choice is kept. The new state is said in the new voice.
+bool frmMain::toggleOwnVoice() {
+    if (blnOwnVoice) {
+        blnOwnVoice = false;
+        objVoice = nullptr;
+    } else {
+        objVoice = platform.voice();
+        blnOwnVoice = objVoice != nullptr;
+        if (!blnOwnVoice) {
+            playSound("ownVoiceNotAvailable");
+            return false;
+        }
+    }
+    // Whatever the old voice was saying goes with it.
+    stopSpeech();
+    reloadSpeechSlots();
+    writeOwnVoiceSetting();
+    sayOnOff(blnOwnVoice);
+    return blnOwnVoice;
 }
 
 // Each press one tenth softer, and from the softest back to full. The level is spoken;

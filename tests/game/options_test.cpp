@@ -110,6 +110,7 @@ TEST_F(OptionsTest, MusicTurnedOnStartsTheMenuMusicAndLoadsTheGameMusicOnLeaving
 // the other kinds stay as they were.
 TEST_F(OptionsTest, AVolumeStepsDownItsKindOnlyAndIsSpokenAndKept) {
     tap(1000, "End");
+    tap(1300, "Up");     // "ownVoice"
     tap(1500, "Up");
     tap(2000, "Up");     // "effectsVolume"
     tap(2700, "Enter");  // 9
@@ -117,7 +118,7 @@ TEST_F(OptionsTest, AVolumeStepsDownItsKindOnlyAndIsSpokenAndKept) {
     tap(3700, "Up");     // "speechVolume"
     tap(4400, "Escape");
     run([&] { game.optionsMenu(); });
-    EXPECT_EQ(prompts(), (Names{"optionsArrows", "backgroundMusic", "on", "returnToMenu", "musicLevel", "10",
+    EXPECT_EQ(prompts(), (Names{"optionsArrows", "backgroundMusic", "on", "returnToMenu", "ownVoice", "musicLevel", "10",
                                 "effectsVolume", "10", "9", "getCoin", "8", "getCoin", "speechVolume", "10"}));
     EXPECT_EQ(fake.kindVolume(plat::SoundKind::Effect), -194) << "eight tenths of full amplitude";
     EXPECT_EQ(fake.kindVolume(plat::SoundKind::Speech), 0);
