@@ -2,8 +2,6 @@
 // and the sentences it makes of the speech queue's pieces.
 #include "game/frmMain.h"
 
-#include "game/spoken_texts.h"
-
 #include <algorithm>
 #include <string_view>
 

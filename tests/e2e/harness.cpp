@@ -114,7 +114,7 @@ Game::Game(const Setup& setup)
 Game::~Game() {
     if (m_game) m_game->end();
     // A failed scenario keeps its folder (capture, files, output) to be listened to.
-    if (::testing::Test::HasFailure()) {
+    if (::testing::Test::HasFailure() || std::getenv("CLATTERBOX_E2E_KEEP")) {
         refresh();
         m_capture.save(m_root + "/heard.wav");
         std::fprintf(stderr, "[e2e] kept %s for inspection (heard.wav is what was heard)\n", m_root.c_str());
@@ -179,12 +179,12 @@ bool Game::hold(const std::string& key, bool down) {
 
 bool Game::refresh() { return m_capture.update(); }
 
-std::optional<Heard> Game::hear(const Template& sound, double seconds) {
+std::optional<Heard> Game::hear(const Template& sound, double seconds, double threshold) {
     const auto start = Clock::now();
     double searched = m_cursor;
     for (;;) {
         refresh();
-        const auto found = findAll(m_capture.audio(), sound, m_cursor, now(), kThreshold);
+        const auto found = findAll(m_capture.audio(), sound, m_cursor, now(), threshold);
         if (!found.empty()) {
             m_cursor = found.front().at + 0.05;
             if (std::getenv("CLATTERBOX_E2E_VERBOSE"))

@@ -58,10 +58,13 @@ public:
     bool hold(const std::string& key, bool down);
 
     // Waits until `name` is heard after the last thing heard; a failure when it is not.
-    // `seconds` bounds the wait in real time.
-    std::optional<Heard> hear(const std::string& name, double seconds = 45) { return hear(m_ear.sound(name), seconds); }
+    // `seconds` bounds the wait in real time. A sound that always plays over another one
+    // as loud (a tool's loop) cannot reach the usual likeness and names its own `threshold`.
+    std::optional<Heard> hear(const std::string& name, double seconds = 45, double threshold = kThreshold) {
+        return hear(m_ear.sound(name), seconds, threshold);
+    }
     // The same for a part of a recording (see Ear).
-    std::optional<Heard> hear(const Template& sound, double seconds = 45);
+    std::optional<Heard> hear(const Template& sound, double seconds = 45, double threshold = kThreshold);
 
     // Every hearing between two times of the capture (seconds).
     std::vector<Heard> heardBetween(const std::string& name, double from, double to) {

@@ -272,7 +272,7 @@ TEST_F(BankTest, PlayOnceReplaysACueFromItsStart) {
 namespace {
 
 // The kind each recording is made as (speech, effect, music) is the kind whose volume
-// it follows in the game, and a loaded buffer carries it.
+// it follows in the game, and a loaded buffer carries it; a 3d row is loaded positioned.
 TEST(SoundKinds, EveryRecordingFollowsTheVolumeOfItsOwnKind) {
     const char* source = std::getenv("CLATTERBOX_SOURCE");
     ASSERT_TRUE(source) << "CLATTERBOX_SOURCE is not set (run the tests through ctest)";
@@ -287,8 +287,10 @@ TEST(SoundKinds, EveryRecordingFollowsTheVolumeOfItsOwnKind) {
         const std::string name = line.substr(0, line.find('\t'));
         const std::string rest = line.substr(name.size() + 1);
         const std::string kind = rest.substr(0, rest.find('\t'));
+        const std::string space = rest.substr(kind.size() + 1, 2);
         ASSERT_TRUE(kinds.count(kind)) << name;
         EXPECT_EQ(frmMain::soundKindOf(name), kinds.at(kind)) << name << " is " << kind;
+        EXPECT_EQ(frmMain::isPositioned(name), space == "3d") << name << " is " << space;
         ++rows;
     }
     EXPECT_GT(rows, 100);
