@@ -1,20 +1,21 @@
 // The fake machine's voice: texts said one at a time in the order played, each for a
 // length of virtual time that follows its characters, with a record of every one.
 #include "platform/fake/fake_platform.h"
+#include "platform/spoken_buffer.h"
 
 #include <algorithm>
 #include <deque>
 
 namespace plat::fake {
 
-class FakeVoice final : public Voice, public std::enable_shared_from_this<FakeVoice> {
+class FakeVoice final : public Voice, public TextSpeaker, public std::enable_shared_from_this<FakeVoice> {
 public:
     explicit FakeVoice(std::function<int64_t()> clock) : m_clock(std::move(clock)) {}
 
     SoundRef createSpokenBuffer(std::string_view text, std::string_view name) override;
     bool isConnected() override { return !m_lost; }
 
-    uint64_t say(const std::string& text, const std::string& name) {
+    uint64_t say(const std::string& text, const std::string& name) override {
         if (m_lost) return 0;
         settle();
         m_queue.push_back({m_nextTicket, text, name, -1});
@@ -22,7 +23,7 @@ public:
         return m_nextTicket++;
     }
 
-    void cut(uint64_t ticket) {
+    void cut(uint64_t ticket) override {
         settle();
         const auto found = std::ranges::find(m_queue, ticket, &Item::ticket);
         if (found == m_queue.end()) return;
@@ -36,7 +37,7 @@ public:
         settle();
     }
 
-    bool isSaying(uint64_t ticket) {
+    bool isSaying(uint64_t ticket) override {
         settle();
         return std::ranges::find(m_queue, ticket, &Item::ticket) != m_queue.end();
     }
@@ -96,49 +97,8 @@ private:
     bool m_lost = false;
 };
 
-namespace {
-
-class FakeSpokenBuffer final : public SoundBuffer {
-public:
-    FakeSpokenBuffer(std::shared_ptr<FakeVoice> voice, std::string_view text, std::string_view name)
-        : m_voice(std::move(voice)), m_text(text), m_name(name) {}
-    ~FakeSpokenBuffer() override { stop(); }
-
-    void play(bool) override {
-        if (isPlaying()) return;
-        m_ticket = m_voice->say(m_text, m_name);
-    }
-    void stop() override {
-        if (m_ticket != 0) m_voice->cut(m_ticket);
-        m_ticket = 0;
-    }
-    void setCurrentPosition(uint32_t) override {}
-    bool isPlaying() const override { return m_ticket != 0 && m_voice->isSaying(m_ticket); }
-    void setVolume(int32_t hundredthsDb) override { m_volume = hundredthsDb; }
-    int32_t volume() const override { return m_volume; }
-    void setPan(int32_t pan) override { m_pan = pan; }
-    int32_t pan() const override { return m_pan; }
-    void setFrequency(uint32_t hz) override { m_frequency = hz; }
-    uint32_t frequency() const override { return m_frequency; }
-    void setPosition(float, float, float) override {}
-    void setMinDistance(float) override {}
-    const std::string& name() const override { return m_name; }
-    void setSoundKind(SoundKind kind) override { m_kind = kind; }
-    SoundKind soundKind() const override { return m_kind; }
-
-private:
-    std::shared_ptr<FakeVoice> m_voice;
-    std::string m_text, m_name;
-    uint64_t m_ticket = 0;
-    int32_t m_volume = 0, m_pan = 0;
-    uint32_t m_frequency = 22050;
-    SoundKind m_kind = SoundKind::Speech;
-};
-
-}  // namespace
-
 SoundRef FakeVoice::createSpokenBuffer(std::string_view text, std::string_view name) {
-    return std::make_shared<FakeSpokenBuffer>(shared_from_this(), text, name);
+    return std::make_shared<SpokenBuffer>(shared_from_this(), text, name);
 }
 
 Voice* FakePlatform::voice() {

@@ -4,6 +4,7 @@
 // that thread. Texts go to the daemon one at a time; the next leaves when the daemon
 // reports the last one said or cut off (its end and cancel events).
 #include "platform/real.h"
+#include "platform/spoken_buffer.h"
 
 #include <libspeechd.h>
 
@@ -32,7 +33,7 @@ constexpr auto kTakeLimit = std::chrono::milliseconds(2000);
 constexpr auto kAliveCheck = std::chrono::milliseconds(500);
 
 // What the game thread and the connection's thread share.
-struct VoiceState {
+struct VoiceState final : TextSpeaker {
     std::mutex mutex;
     std::condition_variable wake;
     struct Utterance {
@@ -59,16 +60,16 @@ struct VoiceState {
         wake.notify_all();
     }
 
-    uint64_t say(std::string text) {
+    uint64_t say(const std::string& text, const std::string&) override {
         std::lock_guard lock(mutex);
         if (lost) return 0;
         const uint64_t ticket = nextTicket++;
-        waiting.push_back({ticket, std::move(text)});
+        waiting.push_back({ticket, text});
         wake.notify_all();
         return ticket;
     }
 
-    void cut(uint64_t ticket) {
+    void cut(uint64_t ticket) override {
         std::lock_guard lock(mutex);
         std::erase_if(waiting, [ticket](const Utterance& u) { return u.ticket == ticket; });
         if (speaking == ticket) {
@@ -77,7 +78,7 @@ struct VoiceState {
         }
     }
 
-    bool isSaying(uint64_t ticket) {
+    bool isSaying(uint64_t ticket) override {
         std::lock_guard lock(mutex);
         if (lost) return false;
         if (speaking == ticket && speakingId < 0 && Clock::now() - handedAt > kTakeLimit) {
@@ -202,47 +203,6 @@ void serve(const std::shared_ptr<VoiceState>& state) {
     state->threadDone = true;
     state->wake.notify_all();
 }
-
-// A text the game plays like a recording.
-class SpokenBuffer final : public SoundBuffer {
-public:
-    SpokenBuffer(std::shared_ptr<VoiceState> state, std::string_view text, std::string_view name)
-        : m_state(std::move(state)), m_text(text), m_name(name) {}
-    ~SpokenBuffer() override { stop(); }
-
-    // A text that is being said goes on; otherwise it is said from its start.
-    void play(bool) override {
-        if (isPlaying()) return;
-        m_ticket = m_state->say(m_text);
-    }
-    void stop() override {
-        if (m_ticket != 0) m_state->cut(m_ticket);
-        m_ticket = 0;
-    }
-    void setCurrentPosition(uint32_t) override {}   // a text always starts at its beginning
-    bool isPlaying() const override { return m_ticket != 0 && m_state->isSaying(m_ticket); }
-    void setVolume(int32_t hundredthsDb) override { m_volume = hundredthsDb; }
-    int32_t volume() const override { return m_volume; }
-    void setPan(int32_t pan) override { m_pan = pan; }
-    int32_t pan() const override { return m_pan; }
-    void setFrequency(uint32_t hz) override { m_frequency = hz; }
-    uint32_t frequency() const override { return m_frequency; }
-    void setPosition(float, float, float) override {}
-    void setMinDistance(float) override {}
-    const std::string& name() const override { return m_name; }
-    void setSoundKind(SoundKind kind) override { m_kind = kind; }
-    SoundKind soundKind() const override { return m_kind; }
-
-private:
-    std::shared_ptr<VoiceState> m_state;
-    std::string m_text;
-    std::string m_name;
-    uint64_t m_ticket = 0;
-    int32_t m_volume = 0;
-    int32_t m_pan = 0;
-    uint32_t m_frequency = 22050;
-    SoundKind m_kind = SoundKind::Speech;
-};
 
 class SpeechDispatcherVoice final : public Voice {
 public:
