@@ -62,6 +62,8 @@ void frmMain::loadBankSound(const std::string& name, plat::SoundRef& slot) {
     loadSound(name, slot, isPositioned(name));
 }
 
+// A player's own recording takes the place of the shipped one; when it cannot be played,
+// the shipped one is played instead, so a bad file of theirs never ends the game.
 void frmMain::loadSound(const std::string& name, plat::SoundRef& slot, bool is3D) {
     doEvents();
     if (blnSpeechSlotsOnly && (&slot == &objMusicBuffer || soundKindOf(name) != plat::SoundKind::Speech)) return;
@@ -72,26 +74,19 @@ void frmMain::loadSound(const std::string& name, plat::SoundRef& slot, bool is3D
         slot = std::move(spoken);
         return;
     }
-    const std::string folder = platform.programFolder();
-    plat::WaveData wave;
-    bool read = false;
-    // A plain recording wins over a scrambled one of the same name.
-    if (fileExists(plat::joinPath(folder, name + ".wav"))) {
-        read = readWaveFile(folder, name + ".wav", true, wave);
-    } else if (fileExists(plat::joinPath(folder, name + ".brindle"))) {
-        read = readWaveFile(folder, name + ".brindle", false, wave);
-    } else {
+    const std::vector<plat::RecordingFile> files = plat::findRecordingFiles(platform.recordingFolders(), name);
+    if (files.empty()) {
         platform.messageBox("File " + name + " not found. Please contact Brindle Games support",
                             "Error", plat::MessageIcon::Critical, plat::MessageButtons::Ok);
         throw ProgramExit{};
     }
-    if (!read) rejectRecording(platform);
-
     plat::SoundDevice* device = platform.sound();
     plat::SoundRef buffer;
-    if (device) {
-        buffer = device->createBuffer(wave, is3D ? plat::BufferKind::Positional : plat::BufferKind::Plain,
-                                      name);
+    for (const plat::RecordingFile& file : files) {
+        plat::WaveData wave;
+        if (!device || !readWaveFile(file.folder, file.fileName, file.plain, wave)) continue;
+        buffer = device->createBuffer(wave, is3D ? plat::BufferKind::Positional : plat::BufferKind::Plain, name);
+        if (buffer) break;
     }
     if (!buffer) rejectRecording(platform);
     buffer->setSoundKind(soundKindOf(name));

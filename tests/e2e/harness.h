@@ -32,6 +32,11 @@ struct Setup {
     bool ownVoice = false;
     // The game's random seed (CLATTERBOX_SEED); empty: the clock's.
     std::string seed;
+    // A root holding an installed usr/: the game is started from there as a player starts an
+    // installed game, without CLATTERBOX_HOME, with HOME in the temporary folder and the XDG
+    // folders at their defaults under it. Its program folder is then the player's data
+    // folder, which nothing is written into beforehand unless asked above.
+    std::string installedRoot;
 };
 
 class Game {
@@ -84,7 +89,7 @@ public:
     // The exit status of the program, or nothing while it still runs after `seconds`.
     std::optional<int> exited(double seconds);
 
-    std::string programFolder() const { return m_home; }
+    std::string programFolder() const { return m_home; }   // the player's data folder when installed
     std::string readFile(const std::string& path) const;   // "" when missing
     std::string output() const;                            // what the program printed
     std::string folder() const { return m_root; }
@@ -100,7 +105,7 @@ public:
 private:
     bool refresh();
 
-    std::string m_root, m_home, m_capturePath;
+    std::string m_root, m_home, m_capturePath, m_program;
     Setup m_setup;
     XServer m_x;
     Environment m_environment;

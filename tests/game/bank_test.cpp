@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -37,6 +38,40 @@ TEST_F(BankTest, APlainRecordingWinsOverAScrambledOneOfTheSameName) {
     std::filesystem::remove(plat::joinPath(folder, "twin.wav"));
     game.loadSound("twin", slot);
     EXPECT_EQ(slot->frequency(), 11025u);
+    EXPECT_TRUE(fake.messages().empty());
+}
+
+// A player's own recording of a name, in the "sounds" folder, is the one played, in either
+// form; one that cannot be played gives way to the shipped recording without a message.
+TEST_F(BankTest, APlayersOwnRecordingTakesThePlaceOfTheShippedOne) {
+    const std::string sounds = plat::joinPath(fake.programFolder(), "sounds");
+    std::filesystem::create_directories(sounds);
+    plat::fake::writeFakeRecording(fake.programFolder(), "coin", 200, 22050);
+    struct Case {
+        const char* what;
+        std::function<void()> place;
+        uint32_t heard;
+    };
+    const Case cases[] = {
+        {"plain", [&] { plat::fake::writeFakeRecording(sounds, "coin", 200, 11025); }, 11025},
+        {"scrambled",
+         [&] {
+             plat::fake::writeFakeRecording(sounds, "coin", 200, 8000);
+             std::filesystem::rename(plat::joinPath(sounds, "coin.wav"), plat::joinPath(sounds, "coin.brindle"));
+         },
+         8000},
+        {"damaged", [&] { std::ofstream(plat::joinPath(sounds, "coin.wav"), std::ios::binary) << "RIFF"; }, 22050},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(sounds);
+        std::filesystem::create_directories(sounds);
+        c.place();
+        plat::SoundRef slot;
+        game.loadSound("coin", slot, true);
+        ASSERT_TRUE(slot);
+        EXPECT_EQ(slot->frequency(), c.heard);
+    }
     EXPECT_TRUE(fake.messages().empty());
 }
 
