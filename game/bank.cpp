@@ -47,6 +47,12 @@ plat::SoundKind frmMain::soundKindOf(std::string_view name) {
     return plat::SoundKind::Speech;
 }
 
+std::optional<std::string_view> frmMain::spokenTextOf(std::string_view name) {
+    const recordings::Recording* recording = findRecording(name);
+    if (!recording || recording->kind != recordings::Kind::Speech) return std::nullopt;
+    return recording->words;
+}
+
 bool frmMain::isPositioned(std::string_view name) {
     const recordings::Recording* recording = findRecording(name);
     return recording && recording->positioned;
@@ -60,6 +66,14 @@ void frmMain::loadBankSound(const std::string& name, plat::SoundRef& slot) {
 // the shipped one is played instead, so a bad file of theirs never ends the game.
 void frmMain::loadSound(const std::string& name, plat::SoundRef& slot, bool is3D) {
     doEvents();
+    if (blnSpeechSlotsOnly && (&slot == &objMusicBuffer || soundKindOf(name) != plat::SoundKind::Speech)) return;
+    // The music channel only holds speech as a placeholder until its music comes.
+    if (!is3D && &slot != &objMusicBuffer && speaksInOwnVoice(name)) {
+        plat::SoundRef spoken = spokenSound(*spokenTextOf(name), name);
+        if (slot) slot->stop();
+        slot = std::move(spoken);
+        return;
+    }
     const std::vector<plat::RecordingFile> files = plat::findRecordingFiles(platform.recordingFolders(), name);
     if (files.empty()) {
         platform.messageBox("File " + name + " not found. Please contact Brindle Games support",

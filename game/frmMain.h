@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -293,6 +294,8 @@ public:
     plat::SoundRef duplicateSound(const plat::SoundBuffer& source);
     static plat::SoundKind soundKindOf(std::string_view name);  // speech unless an effect or music
     static bool isPositioned(std::string_view name);  // a 3d row of the sound table
+    // The words of a speech recording, from the sound table; none for any other name.
+    static std::optional<std::string_view> spokenTextOf(std::string_view name);
     // The speech rate, in percent of the recorded speed (one of kSpeechRates): speech is
     // stretched to it as it is loaded, effects and music never. Lasts the run, as do the
     // stretched recordings kept for the next load and the slots that hold speech.
@@ -370,6 +373,22 @@ public:
     void sayScoreEntry(int32_t points, int32_t level);
 
     // =====================================================================
+    // --- game/voice.cpp: speech through the player's own synthesizer ---
+    // =====================================================================
+    // For the run. While the option is on and the synthesizer answers, every speech
+    // recording is said by it as text, and the speech queue's pieces as one sentence;
+    // effects and music stay recordings.
+    bool blnOwnVoice = false;            // speech goes to the player's synthesizer
+    plat::Voice* objVoice = nullptr;     // that synthesizer, while blnOwnVoice
+    bool ownVoiceOn();                   // false (and the recordings again) once it went away
+    void requeueAsRecordings();
+    bool speaksInOwnVoice(std::string_view name);  // the synthesizer says this recording
+    plat::SoundRef spokenSound(std::string_view text, const std::string& name);
+    static std::string spokenSentence(const std::vector<std::string>& names);
+    bool blnSpeechSlotsOnly = false;     // loadSound passes over all but the speech slots
+    void reloadSpeechSlots();            // the start-up list's speech again, in the voice now chosen
+
+    // =====================================================================
     // --- game/menus.cpp: the menu engine and the main menu ---
     // =====================================================================
     bool blnKeyWaiting = false;          // a key ended a breakable prompt
@@ -404,6 +423,9 @@ public:
     bool toggleOption(int16_t option);   // 1 music, 2 all coins, 3 auto post, 4 auto stats
     void sayOnOff(bool value);
     bool toggleHeadphones();             // the options menu's headphones item; the new state
+    // The options menu's own-voice item: the new state; when no synthesizer answers,
+    // "ownVoiceNotAvailable" is spoken and the recordings stay.
+    bool toggleOwnVoice();
     // The options menu's volume items: one step softer, from the softest back to full;
     // the new level is spoken at it.
     int16_t stepKindVolume(plat::SoundKind kind);
@@ -426,6 +448,10 @@ public:
     void readHeadphoneSetting();         // start-up: the stored choice, when the sound system allows it
     void readKeyMap();                   // start-up: the [keys] section; what is left out is said
     void writeHeadphoneSetting();
+    // Start-up: the stored own-voice choice; without a synthesizer the recordings say so
+    // and are kept for this run, the choice stays stored for the next.
+    void readOwnVoiceSetting();
+    void writeOwnVoiceSetting();
     // The volume of speech, effects and music, kept in the per-user settings store: level
     // 1 to 10, in tenths of full loudness (10 = as recorded), on top of each sound's own
     // volume; the music's also on top of the music volume of the options file.

@@ -18,6 +18,7 @@ void frmMain::formLoad() {
     setUpKeyboard();
 
     resetCheats();
+    readOwnVoiceSetting();
     checkProfile();
 
     strMode = "play sound";
