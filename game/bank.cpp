@@ -66,9 +66,14 @@ void frmMain::loadBankSound(const std::string& name, plat::SoundRef& slot) {
 // the shipped one is played instead, so a bad file of theirs never ends the game.
 void frmMain::loadSound(const std::string& name, plat::SoundRef& slot, bool is3D) {
     doEvents();
-    if (blnSpeechSlotsOnly && (&slot == &objMusicBuffer || soundKindOf(name) != plat::SoundKind::Speech)) return;
-    // The music channel only holds speech as a placeholder until its music comes.
-    if (!is3D && &slot != &objMusicBuffer && speaksInOwnVoice(name)) {
+    const plat::SoundKind kind = soundKindOf(name);
+    const bool ownVoice = slotInOwnVoice(name, slot, is3D);
+    // Each slot that holds speech is remembered, so that a change of rate or voice reaches it.
+    if (kind == plat::SoundKind::Speech)
+        mapSpeechSlots.insert_or_assign(&slot, SpeechSlot{name, is3D, ownVoice, intSpeechRate});
+    else
+        mapSpeechSlots.erase(&slot);
+    if (ownVoice) {
         plat::SoundRef spoken = spokenSound(*spokenTextOf(name), name);
         if (slot) slot->stop();
         slot = std::move(spoken);
@@ -80,10 +85,6 @@ void frmMain::loadSound(const std::string& name, plat::SoundRef& slot, bool is3D
                             "Error", plat::MessageIcon::Critical, plat::MessageButtons::Ok);
         throw ProgramExit{};
     }
-    const plat::SoundKind kind = soundKindOf(name);
-    if (kind == plat::SoundKind::Speech) mapSpeechSlots.insert_or_assign(&slot, std::pair{name, is3D});
-    else mapSpeechSlots.erase(&slot);
-
     plat::SoundDevice* device = platform.sound();
     plat::SoundRef buffer;
     for (const plat::RecordingFile& file : files) {
@@ -111,10 +112,7 @@ void frmMain::speechAtRate(const std::string& path, plat::WaveData& wave) {
 void frmMain::setSpeechRate(int16_t percent) {
     if (percent == intSpeechRate) return;
     intSpeechRate = percent;
-    const auto slots = mapSpeechSlots;
-    for (const auto& [slot, held] : slots) {
-        if (*slot && (*slot)->name() == held.first) loadSound(held.first, *slot, held.second);
-    }
+    reloadSpeechSlots();
 }
 
 plat::SoundRef frmMain::duplicateSound(const plat::SoundBuffer& source) {

@@ -301,8 +301,16 @@ public:
     // stretched recordings kept for the next load and the slots that hold speech.
     int16_t intSpeechRate = kNormalSpeechRate;
     StretchedSpeech objStretchedSpeech;
-    std::map<plat::SoundRef*, std::pair<std::string, bool>> mapSpeechSlots;  // slot -> name, is3D
-    void setSpeechRate(int16_t percent);  // every slot holding speech is loaded again at it
+    // Every slot loadSound filled with speech, and how: after a change of rate or voice,
+    // reloadSpeechSlots loads again each that still holds it and no longer sounds as chosen.
+    struct SpeechSlot {
+        std::string name;
+        bool is3D = false;
+        bool ownVoice = false;   // said by the synthesizer, else a recording...
+        int16_t rate = 0;        // ...stretched to this rate
+    };
+    std::map<plat::SoundRef*, SpeechSlot> mapSpeechSlots;
+    void setSpeechRate(int16_t percent);  // every slot holding recorded speech is loaded again at it
     void speechAtRate(const std::string& path, plat::WaveData& wave);  // wave, read from path, at the rate
     void loadFirstSounds();              // start-up: "beatHigh" .. "explode", before the pools
     void loadSoundBank();                // start-up: the rest of the list, while the introduction plays
@@ -383,10 +391,11 @@ public:
     bool ownVoiceOn();                   // false (and the recordings again) once it went away
     void requeueAsRecordings();
     bool speaksInOwnVoice(std::string_view name);  // the synthesizer says this recording
+    // ... in this slot: positioned speech and the music channel's placeholder stay recorded.
+    bool slotInOwnVoice(const std::string& name, const plat::SoundRef& slot, bool is3D);
     plat::SoundRef spokenSound(std::string_view text, const std::string& name);
     static std::string spokenSentence(const std::vector<std::string>& names);
-    bool blnSpeechSlotsOnly = false;     // loadSound passes over all but the speech slots
-    void reloadSpeechSlots();            // the start-up list's speech again, in the voice now chosen
+    void reloadSpeechSlots();            // the speech slots again, in the voice and at the rate now chosen
 
     // =====================================================================
     // --- game/menus.cpp: the menu engine and the main menu ---

@@ -56,6 +56,11 @@ bool frmMain::speaksInOwnVoice(std::string_view name) {
     return soundKindOf(name) == plat::SoundKind::Speech && spokenTextOf(name) && ownVoiceOn();
 }
 
+// The music channel only holds speech as a placeholder until its music comes.
+bool frmMain::slotInOwnVoice(const std::string& name, const plat::SoundRef& slot, bool is3D) {
+    return !is3D && &slot != &objMusicBuffer && speaksInOwnVoice(name);
+}
+
 // A spoken text in place of the recording called name.
 plat::SoundRef frmMain::spokenSound(std::string_view text, const std::string& name) {
     plat::SoundRef spoken = objVoice->createSpokenBuffer(text, name);
@@ -88,11 +93,16 @@ std::string frmMain::spokenSentence(const std::vector<std::string>& names) {
     return text;
 }
 
-// The speech of the start-up list lives in slots of its own: after a change of voice they
-// are loaded again, each in the voice now chosen. Effects and music are passed over.
+// After a change of voice or rate, each slot loadSound filled with speech that still holds
+// it, and would now be loaded otherwise (the other voice, or a recording at another rate),
+// is loaded again. A slot that would sound the same is left playing as it is; one whose
+// speech was since replaced keeps what replaced it.
 void frmMain::reloadSpeechSlots() {
-    blnSpeechSlotsOnly = true;
-    loadFirstSounds();
-    loadSoundBank();
-    blnSpeechSlotsOnly = false;
+    const auto slots = mapSpeechSlots;
+    for (const auto& [slot, held] : slots) {
+        if (!*slot || (*slot)->name() != held.name) continue;
+        const bool ownVoice = slotInOwnVoice(held.name, *slot, held.is3D);
+        if (ownVoice == held.ownVoice && (ownVoice || held.rate == intSpeechRate)) continue;
+        loadSound(held.name, *slot, held.is3D);
+    }
 }

@@ -150,6 +150,37 @@ TEST_F(VoiceTest, TheOptionsItemSwitchesTheVoiceAndKeepsIt) {
     EXPECT_EQ(fake.setting("clatterbox", "sound", "own voice"), "0");
 }
 
+// Speech first loaded in the own voice is remembered like recorded speech: a change of
+// rate leaves the synthesizer's texts as they are, and switching the voice off loads
+// each slot again as its recording, at the rate chosen meanwhile.
+TEST_F(VoiceTest, SpeechLoadedInTheOwnVoiceReturnsToItsRecordingsAtTheRateChosenMeanwhile) {
+    fake.setVoiceAvailable(true);
+    fake.seedSetting("clatterbox", "sound", "own voice", "1");
+    game.readOwnVoiceSetting();
+    prepareLikeStartup();
+    game.strMode = "menu";
+    EXPECT_EQ(fake.count("kbEnemy", "create"), 0u) << "said by the synthesizer from the start";
+    startHearing();
+    game.playOnce(game.objKbEnemySound);
+    fake.runFor(2000);
+    EXPECT_EQ(fake.spokenTexts(), (Names{"The robot caught you!"}));
+
+    game.setSpeechRate(200);
+    EXPECT_EQ(fake.count("kbEnemy", "create"), 0u) << "the synthesizer's texts are not made again for a rate";
+    game.playOnce(game.objKbEnemySound);
+    fake.runFor(2000);
+    EXPECT_EQ(fake.spokenTexts().size(), 2u);
+
+    EXPECT_FALSE(game.toggleOwnVoice());
+    const auto made = fake.lastEvent("kbEnemy", "create");
+    ASSERT_TRUE(made) << "loaded again as its recording";
+    constexpr double kSpeechBytes = 300 * 22050 / 1000 * 2;   // the fake program folder's speech
+    EXPECT_NEAR(double(made->value), kSpeechBytes / 2, 0.03 * kSpeechBytes / 2) << "at 200%";
+    game.playOnce(game.objKbEnemySound);
+    EXPECT_EQ(fake.count("kbEnemy", "play"), 1u);
+    EXPECT_EQ(fake.spokenTexts().size(), 2u);
+}
+
 // A synthesizer that goes away mid-game leaves nothing waiting on it: the game goes on
 // with its recordings, and queued numbers no recording holds are dropped.
 TEST_F(VoiceTest, ASynthesizerThatGoesAwayLeavesTheGameOnItsRecordings) {
