@@ -120,15 +120,16 @@ void frmMain::runCoinSonar() {
         if (intSweepCount > 0) {
             blnSweeping = true;
             intSweepIndex = 1;
-            sngSweepTick = static_cast<double>(tick());
+            // A lone coin is pinged whenever it is silent: its sweep keeps no time.
+            sngSweepTick = intSweepCount == 1 ? 0 : static_cast<double>(tick());
         }
     }
     if (!anySweepCoinPlaying() || intSweepCount == 1) sngSweepTick = 0;
-    if (static_cast<double>(tick()) - sngSweepTick <= 300 || !blnSweeping) return;
+    if (!blnSweeping || !timePassed(sngSweepTick + 300)) return;
     const int16_t coin = arrCoinSweep[intSweepIndex];
     placeCoin(coin);
     pingCoin(coin);
-    sngSweepTick = static_cast<double>(tick());
+    if (intSweepCount > 1) sngSweepTick = static_cast<double>(tick());
     if (++intSweepIndex > intSweepCount) blnSweeping = false;
 }
 

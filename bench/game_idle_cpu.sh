@@ -82,14 +82,18 @@ fi
 ticks=$(getconf CLK_TCK)
 thread_cpu() { awk '{print $14 + $15}' "/proc/$game_pid/task/$1/stat" 2>/dev/null || echo 0; }
 cpu() { awk '{print $14 + $15}' "/proc/$game_pid/stat"; }
+# The game thread's wake-ups: every sleep it wakes from is one voluntary context switch.
+wakeups() { awk '/^voluntary_ctxt_switches/ {print $2}' "/proc/$game_pid/task/$game_pid/status"; }
 openal_cpu() {
     local sum=0 t
     for t in $openal_threads; do [ "$t" = none ] || sum=$((sum + $(thread_cpu "$t"))); done
     echo "$sum"
 }
-before=$(cpu); before_main=$(thread_cpu "$game_pid"); before_al=$(openal_cpu); start=$(date +%s.%N)
+before=$(cpu); before_main=$(thread_cpu "$game_pid"); before_al=$(openal_cpu); before_wake=$(wakeups)
+start=$(date +%s.%N)
 sleep "$seconds"
-after=$(cpu); after_main=$(thread_cpu "$game_pid"); after_al=$(openal_cpu); end=$(date +%s.%N)
+after=$(cpu); after_main=$(thread_cpu "$game_pid"); after_al=$(openal_cpu); after_wake=$(wakeups)
+end=$(date +%s.%N)
 
 ran=no
 if [ "$mode" = level ]; then
@@ -106,13 +110,14 @@ else
 fi
 
 awk -v a="$before" -v b="$after" -v am="$before_main" -v bm="$after_main" \
-    -v aa="$before_al" -v ba="$after_al" -v openal="$openal_threads" -v mode="$mode" \
+    -v aa="$before_al" -v ba="$after_al" -v aw="$before_wake" -v bw="$after_wake" -v openal="$openal_threads" -v mode="$mode" \
     -v s="$start" -v e="$end" -v t="$ticks" -v ran="$ran" 'BEGIN {
     wall = e - s
     share = 100 / t / wall
     whole = (b - a) * share
     main = (bm - am) * share
     printf "idle %s, %.1f s: whole program %.2f%% of one core, game thread %.2f%%\n", mode, wall, whole, main
+    printf "game thread wake-ups: %.0f a second\n", (bw - aw) / wall
     counted = whole
     if (openal != "") {
         al = (ba - aa) * share

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -46,8 +47,12 @@ class OpenALBuffer;
 // new device when the old one is lost.
 class AlContext {
 public:
+    using Clock = std::chrono::steady_clock;
+
     AlContext(ALCdevice* device, ALCcontext* context, bool loopback)
-        : m_device(device), m_context(context), m_loopback(loopback) {}
+        : m_device(device), m_context(context), m_loopback(loopback) {
+        measureMixAhead();
+    }
     ~AlContext() { close(); }
     AlContext(const AlContext&) = delete;
     AlContext& operator=(const AlContext&) = delete;
@@ -66,7 +71,10 @@ public:
     void enrol(AlSamples* samples) { m_samples.push_back(samples); }
     void leave(AlSamples* samples) { std::erase(m_samples, samples); }
     void enrol(OpenALBuffer* buffer) { m_buffers.push_back(buffer); }
-    void leave(OpenALBuffer* buffer) { std::erase(m_buffers, buffer); }
+    void leave(OpenALBuffer* buffer) {
+        std::erase(m_buffers, buffer);
+        std::erase(m_asked, buffer);
+    }
 
     void setListener(const std::array<float, 3>& place) {
         m_listener = place;
@@ -77,7 +85,30 @@ public:
     // Moves everything onto a new device and context.
     void replace(ALCdevice* device, ALCcontext* context, bool loopback);
 
+    // A buffer played, or asked whether it plays: the program may wait for its end.
+    void asked(const OpenALBuffer* buffer) {
+        if (std::find(m_asked.begin(), m_asked.end(), buffer) == m_asked.end()) m_asked.push_back(buffer);
+    }
+    // The earliest moment the mixer may find one of them at its end; forgets them.
+    Clock::time_point takeWatchedEnd();
+
 private:
+    // How far ahead of the output the mixer may be: the device's own latency and three of
+    // its periods (it mixes a whole period at a time, and may catch up on a late one).
+    void measureMixAhead() {
+        ALCint refresh = 0;
+        alcGetIntegerv(m_device, ALC_REFRESH, 1, &refresh);
+        const double period = refresh > 0 ? 1.0 / refresh : 0.025;
+        ALCint64SOFT latencyNs = 0;
+        if (alcIsExtensionPresent(m_device, "ALC_SOFT_device_clock")) {
+            static const auto latency = reinterpret_cast<LPALCGETINTEGER64VSOFT>(
+                alcGetProcAddress(nullptr, "alcGetInteger64vSOFT"));
+            if (latency) latency(m_device, ALC_DEVICE_LATENCY_SOFT, 1, &latencyNs);
+        }
+        const double seconds = 3 * period + std::max<double>(latencyNs, 0) / 1e9 + 0.001;
+        m_mixAhead = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    }
+
     static PFNALCSETTHREADCONTEXTPROC threadContextSetter() {
         static const auto setter = alcIsExtensionPresent(nullptr, "ALC_EXT_thread_local_context")
             ? reinterpret_cast<PFNALCSETTHREADCONTEXTPROC>(alcGetProcAddress(nullptr, "alcSetThreadContext"))
@@ -100,6 +131,8 @@ private:
     std::vector<AlSamples*> m_samples;
     std::vector<OpenALBuffer*> m_buffers;
     std::array<float, 3> m_listener{};
+    Clock::duration m_mixAhead{};
+    std::vector<const OpenALBuffer*> m_asked;
 };
 
 // A mono AL buffer; 0 on failure.
@@ -237,7 +270,9 @@ public:
         return copy;
     }
 
+    // A one-shot started may be waited on, in its slot, by a later pass.
     void play(bool looping) override {
+        m_samples->context->asked(this);
         const bool mayBePlaying = m_started;   // stopped by us or never played: it is not
         m_looping = looping;
         m_started = true;
@@ -248,7 +283,7 @@ public:
             m_applied.looping = looping;
         }
         // Play on a playing source would restart it; a playing buffer only changes its looping.
-        if (!mayBePlaying || !isPlaying()) alSourcePlayv(m_sourceCount, m_sources.data());
+        if (!mayBePlaying || sourceState() != AL_PLAYING) alSourcePlayv(m_sourceCount, m_sources.data());
     }
 
     void stop() override {
@@ -265,11 +300,18 @@ public:
             alSourcei(m_sources[i], AL_SAMPLE_OFFSET, static_cast<ALint>(frame));
     }
 
+    // The waiting yield wakes in time for the end of a buffer asked about.
     bool isPlaying() const override {
-        m_samples->context->makeCurrent();
-        ALint state = AL_STOPPED;
-        alGetSourcei(m_sources[0], AL_SOURCE_STATE, &state);
-        return state == AL_PLAYING;
+        m_samples->context->asked(this);
+        return sourceState() == AL_PLAYING;
+    }
+
+    // A one-shot playing now: the seconds it has left at its pace. Empty otherwise.
+    std::optional<double> secondsLeft() const {
+        if (m_looping || m_sourceCount == 0 || sourceState() != AL_PLAYING) return std::nullopt;
+        ALint offset = 0;
+        alGetSourcei(m_sources[0], AL_SAMPLE_OFFSET, &offset);
+        return std::max<double>(0, double(m_samples->frames) - offset) / clampedHz();
     }
 
     void setVolume(int32_t hundredthsDb) override {
@@ -328,8 +370,17 @@ private:
         m_applied.gain[source] = gain;
     }
 
+    ALint sourceState() const {
+        m_samples->context->makeCurrent();
+        ALint state = AL_STOPPED;
+        alGetSourcei(m_sources[0], AL_SOURCE_STATE, &state);
+        return state;
+    }
+
+    double clampedHz() const { return std::clamp<double>(m_frequency, 100.0, 200000.0); }
+
     void applyPitch() {
-        const double hz = std::clamp<double>(m_frequency, 100.0, 200000.0);
+        const double hz = clampedHz();
         const float pitch = static_cast<float>(hz / m_samples->rate);
         if (m_sourceCount == 0 || m_applied.pitch == pitch) return;
         m_samples->context->makeCurrent();
@@ -378,6 +429,23 @@ private:
     ALint m_savedOffset = 0;    // where it stood when the device went
 };
 
+// The mixer runs ahead of what is heard and in whole periods, so it may find an end
+// sooner than the time left says, by as much as m_mixAhead.
+AlContext::Clock::time_point AlContext::takeWatchedEnd() {
+    Clock::time_point end = Clock::time_point::max();
+    if (m_asked.empty()) return end;
+    makeCurrent();
+    const Clock::time_point now = Clock::now();
+    for (const OpenALBuffer* buffer : m_asked) {
+        if (const std::optional<double> left = buffer->secondsLeft()) {
+            const auto duration = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(*left));
+            end = std::min(end, now + duration - m_mixAhead);
+        }
+    }
+    m_asked.clear();
+    return end;
+}
+
 void AlContext::replace(ALCdevice* device, ALCcontext* context, bool loopback) {
     makeCurrent();
     for (OpenALBuffer* buffer : m_buffers) buffer->forgetSources();
@@ -386,6 +454,7 @@ void AlContext::replace(ALCdevice* device, ALCcontext* context, bool loopback) {
     m_device = device;
     m_context = context;
     m_loopback = loopback;
+    measureMixAhead();
     makeCurrent();
     alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
     setListener(m_listener);
@@ -492,6 +561,8 @@ public:
     }
 
     void setListenerPosition(float x, float y, float z) override { m_context->setListener({x, y, -z}); }
+
+    std::chrono::steady_clock::time_point takeWatchedEnd() override { return m_context->takeWatchedEnd(); }
 
     bool setHeadphoneMode(bool on) override {
         ALCdevice* device = m_context->device();
