@@ -10,7 +10,7 @@ function(cb_bench name)
 endfunction()
 
 # Reading every recording and loading it into OpenAL (the loopback device).
-cb_bench(bench_load_recordings bench/load_recordings.cpp LIBS cbreal)
+cb_bench(bench_load_recordings bench/load_recordings.cpp LIBS cbaudio cbreal)
 
 file(GLOB cb_bench_files CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cmake)
 list(REMOVE_ITEM cb_bench_files ${CMAKE_CURRENT_LIST_FILE})

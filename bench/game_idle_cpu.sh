@@ -12,8 +12,8 @@
 # wall time (/proc/<pid>/task/*/stat, user and system). OpenAL Soft mixes in threads of
 # its own, whose cost depends on its output and period settings and not on the game; with
 # gdb at hand those threads are found by their stacks (frames in libopenal) and shown
-# apart, and the goal of at most 2% of one core applies to the game's own threads, the
-# rest. Without gdb the goal applies to the whole program.
+# apart. The goal, at most 2% of one core, is for the whole program, mixer included
+# (bench/idle_report.awk).
 set -euo pipefail
 
 bin=$(realpath "${1:-build/bin}")
@@ -111,20 +111,5 @@ fi
 
 awk -v a="$before" -v b="$after" -v am="$before_main" -v bm="$after_main" \
     -v aa="$before_al" -v ba="$after_al" -v aw="$before_wake" -v bw="$after_wake" -v openal="$openal_threads" -v mode="$mode" \
-    -v s="$start" -v e="$end" -v t="$ticks" -v ran="$ran" 'BEGIN {
-    wall = e - s
-    share = 100 / t / wall
-    whole = (b - a) * share
-    main = (bm - am) * share
-    printf "idle %s, %.1f s: whole program %.2f%% of one core, game thread %.2f%%\n", mode, wall, whole, main
-    printf "game thread wake-ups: %.0f a second\n", (bw - aw) / wall
-    counted = whole
-    if (openal != "") {
-        al = (ba - aa) * share
-        counted = whole - al
-        printf "OpenAL mixing threads (%s): %.2f%%; the game without them: %.2f%%\n", openal, al, counted
-    }
-    printf "%s: %s\n", (mode == "level" ? "a game was running" : "the menu was running"), ran
-    printf "goal: at most 2%% -> %s\n", (counted <= 2 ? "met" : "not met")
-}'
+    -v s="$start" -v e="$end" -v t="$ticks" -v ran="$ran" -f "$(dirname "$0")/idle_report.awk"
 [ "$ran" = yes ]

@@ -14,7 +14,7 @@
 //                       "noItems" through OpenAL
 #include "bench/percentiles.h"
 #include "game/frmMain.h"
-#include "platform/fake/fake_folder.h"
+#include "support/fake_folder.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/real.h"
 

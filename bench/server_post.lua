@@ -1,6 +1,8 @@
 -- wrk script: every request posts a new, correctly encoded score to update_blah.php.
 -- The values match the score server's defaults; each wrk thread uses its own range
--- of transaction numbers so that no two posts are alike. wrk itself reports any reply
+-- of transaction numbers so that no two posts are alike. TRANS_BASE moves the ranges, so
+-- that runs against one database (or two wrk processes at once) post no transaction
+-- twice: the server would take the second as a replay and store nothing. wrk itself reports any reply
 -- that is not 2xx ("Non-2xx or 3xx responses").
 
 local gameID = "Cbx7Rq4"
@@ -23,9 +25,11 @@ local counter = 0
 local threadBase = 0
 local threads = 0
 
+local transBase = tonumber(os.getenv("TRANS_BASE") or "0")
+
 function setup(thread)
   threads = threads + 1
-  thread:set("threadBase", threads * 100000000)
+  thread:set("threadBase", transBase + threads * 100000000)
 end
 
 function request()

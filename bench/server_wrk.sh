@@ -32,7 +32,9 @@ cleanup() {
 trap cleanup EXIT
 
 # SERVER_OPTIONS adds options of the server, e.g. SERVER_OPTIONS="--wal-pages 16384".
-"$server" --port 0 --db "$work/scores.db" ${SERVER_OPTIONS:-} >"$work/out" 2>"$work/err" &
+# wrk posts from one address over many connections, as no player does: the per-address
+# limits are lifted.
+"$server" --port 0 --db "$work/scores.db" --post-burst 0 --max-connections-per-address 1000 ${SERVER_OPTIONS:-} >"$work/out" 2>"$work/err" &
 server_pid=$!
 for _ in $(seq 100); do
   grep -q "listening on" "$work/out" 2>/dev/null && break
@@ -47,13 +49,14 @@ echo
 echo "== posting scores (update_blah.php) =="
 ( while :; do stat -c %s "$work/scores.db-wal" 2>/dev/null || true; sleep 0.1; done ) >"$work/wal_sizes" &
 sampler_pid=$!
-wrk -t2 -c"$connections" -d"${seconds}s" --latency -s bench/server_post.lua "$base" | tee "$work/post.txt"
+TRANS_BASE=0 wrk -t2 -c"$connections" -d"${seconds}s" --latency -s bench/server_post.lua "$base" | tee "$work/post.txt"
 kill "$sampler_pid"; wait "$sampler_pid" 2>/dev/null || true
 awk '$1 > most { most = $1 } END { printf "largest write-ahead log while posting: %.1f MB\n", most / 1048576 }' "$work/wal_sizes"
 
 echo
 echo "== posting scores, steady load (16 connections, 1 ms between requests) =="
-PACE_MS=1 wrk -t2 -c16 -d"${seconds}s" --latency -s bench/server_post.lua "$base" | tee "$work/post_steady.txt"
+PACE_MS=1 TRANS_BASE=1000000000 wrk -t2 -c16 -d"${seconds}s" --latency -s bench/server_post.lua "$base" |
+  tee "$work/post_steady.txt"
 
 view="${base}view_positional.php?InTop=10&GameName=clatterbox&GameID=Cbx7Rq4&GameDifficulty=8"
 echo

@@ -8,7 +8,7 @@ endif()
 
 # Undefined behaviour stops the program, so that a fuzz target or the soak test fails on it.
 set(CB_SANITIZE -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
-foreach(library cbcore cbfake cbgame cbserver)
+foreach(library cbplatform cbfake cbaudio cbscorecodec cbscoreboard cbjoymap cbgame cbserver cbtestsupport)
   target_compile_options(${library} PRIVATE ${CB_SANITIZE} -fsanitize=fuzzer-no-link)
 endforeach()
 
@@ -36,7 +36,7 @@ foreach(source ${CB_FUZZ_SOURCES})
     ${CMAKE_SOURCE_DIR}/fuzz/sanitizer_defaults.cpp ${extra_sources})
   target_compile_options(${target} PRIVATE ${CB_SANITIZE} -fsanitize=fuzzer)
   target_link_options(${target} PRIVATE ${CB_SANITIZE} -fsanitize=fuzzer)
-  target_link_libraries(${target} PRIVATE cbgame cbfake cbserver ${extra_libraries})
+  target_link_libraries(${target} PRIVATE cbgame cbfake cbserver cbtestsupport ${extra_libraries})
 
   # The short run: the seed corpus, then new inputs for a few seconds. New inputs go to a
   # corpus of its own in the build folder (the long runs' corpus would take the short run
@@ -61,7 +61,7 @@ endforeach()
 # a third variable).
 include(GoogleTest)
 include(${CMAKE_SOURCE_DIR}/tests/tests.cmake)
-cb_test_folder(soak cbgame cbfake TIMEOUT 1800)
+cb_test_folder(soak cbgame cbfake cbtestsupport TIMEOUT 1800)
 if(TARGET test_soak)
   target_sources(test_soak PRIVATE ${CMAKE_SOURCE_DIR}/fuzz/sanitizer_defaults.cpp)
   target_compile_options(test_soak PRIVATE ${CB_SANITIZE})

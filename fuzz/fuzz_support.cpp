@@ -1,7 +1,7 @@
 // The fuzz targets' scratch folder and fake machine.
 #include "fuzz/fuzz_support.h"
 
-#include "platform/fake/fake_folder.h"
+#include "support/fake_folder.h"
 #include "platform/platform.h"
 
 #include <cstdio>

@@ -7,7 +7,7 @@
 #include "fuzz/fuzz_support.h"
 #include "scoreboard/scorecodec.h"
 #include "server/scoreservice.h"
-#include "server/scorestore.h"
+#include "server/sqlitestore.h"
 #include "tests/scoreboard/post_builder.h"
 #include "tests/scoreboard/url_query.h"
 
@@ -20,6 +20,9 @@ std::string valueOf(const QueryParams& query, const std::string& key) {
     const auto it = query.find(key);
     return it == query.end() ? std::string() : it->second;
 }
+
+// Every request comes from one client address.
+const std::string kPeer = "192.0.2.7";
 
 struct Request {
     std::string kind;
@@ -77,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     removeDatabase(path);
     const score::ScoreConfig config;
     {
-        ScoreStore store(path);
+        SqliteScoreStore store(path);
         ScoreService service(store, config);
         size_t at = 0;
         while (at < text.size()) {
@@ -88,9 +91,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
             ServiceReply reply;
             if (request.kind == "update") {
-                reply = service.update(request.query);
+                reply = service.update(request.query, kPeer);
             } else if (request.kind == "view") {
-                reply = service.view(request.query);
+                reply = service.view(request.query, kPeer);
                 if (reply.status == 200) {
                     // The list says how many entries it holds, and the client finds them all.
                     fuzz::check(reply.body.starts_with("count="), "a list without its count");
@@ -100,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                 "the client reads another number of entries");
                 }
             } else if (request.kind == "stats") {
-                reply = service.stats(request.query);
+                reply = service.stats(request.query, kPeer);
             } else {
                 continue;
             }

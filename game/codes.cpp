@@ -104,9 +104,11 @@ void frmMain::typeCheatKey(int keyCode) {
                 break;
         }
     }
-    // A P typed inside a code ("wvkpj", "41zap") is a letter, not the pause key: pausing
-    // would change the mode and lose the code half-way.
-    if (continuedCode && keyCode == 'P') blnHeldPause = true;
+    // A pause key typed inside a code (P in "wvkpj", "41zap") is a letter, not the pause:
+    // pausing would change the mode and lose the code half-way. So is a letter the player
+    // gave to the exit question.
+    if (continuedCode && isKeyOf(keymap::GameKey::Pause, keyCode)) blnHeldPause = true;
+    if (continuedCode && isKeyOf(keymap::GameKey::Exit, keyCode)) blnHeldEscape = true;
 }
 
 // A bonus round after the current level. Typed during a bonus round, it marks the level

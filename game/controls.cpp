@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 using namespace plat;
+using keymap::GameKey;
 
 namespace {
 
@@ -29,7 +31,7 @@ bool firesOnce(bool held, bool modeFits, bool& latch) {
 // loop, the bonus rounds and the pause loop.
 void frmMain::inputStep() {
     if (!readInputDevices()) return;
-    const auto down = [this](uint8_t dik) { return arrKeyState[dik] != 0; };
+    const auto down = [this](GameKey function) { return keyHeld(function); };
     // Keys down before play began or resumed (a menu's keys, the answer to the exit
     // question) are taken as pressed already: they act only when pressed anew.
     const bool acting = !std::exchange(blnKeysFromBefore, false);
@@ -39,25 +41,25 @@ void frmMain::inputStep() {
     const bool playing = strMode == "game";
     const bool inPlay = playing || strMode == "pause game";
 
-    blnCtrlHeld = down(DIK_LCONTROL) || down(DIK_RCONTROL);
+    blnCtrlHeld = down(GameKey::BasePace);
 
-    if (firesOnce(down(DIK_H), true, blnHeldHighScore) && inPlay) {
+    if (firesOnce(down(GameKey::HighScore), true, blnHeldHighScore) && inPlay) {
         lngNumberToSay = arrHighScores[1][1][std::clamp(lngDifficulty, 1, 3)];
         stopSpeech();
         sayNumber(false);
     }
 
     // Only the first held direction counts, in the order right, left, up, down.
-    const bool right = down(DIK_RIGHT) || blnJoyRight, left = down(DIK_LEFT) || blnJoyLeft;
-    const bool up = down(DIK_UP) || blnJoyUp, downward = down(DIK_DOWN) || blnJoyDown;
+    const bool right = down(GameKey::MoveRight) || blnJoyRight, left = down(GameKey::MoveLeft) || blnJoyLeft;
+    const bool up = down(GameKey::MoveUp) || blnJoyUp, downward = down(GameKey::MoveDown) || blnJoyDown;
     if (right) movePlayer("right");
     else if (left) movePlayer("left");
     else if (up) movePlayer("up");
     else if (downward) movePlayer("down");
     else if (arrGoodEffects[1].blnActive) stopAndRewind(objWalkFastSound);
 
-    if (firesOnce(down(DIK_SPACE) || blnJoyEndLevel, playing, blnHeldEndLevel)) endLevelEarly();
-    if (firesOnce(down(DIK_T) || blnJoyTime, true, blnHeldTime) && inPlay) {
+    if (firesOnce(down(GameKey::EndLevel) || blnJoyEndLevel, playing, blnHeldEndLevel)) endLevelEarly();
+    if (firesOnce(down(GameKey::Time) || blnJoyTime, true, blnHeldTime) && inPlay) {
         const DateTime now = platform.currentDateTime();
         stopSpeech();
         lngNumberToSay = now.hour;
@@ -65,15 +67,16 @@ void frmMain::inputStep() {
         lngNumberToSay = now.minute;
         sayNumber(false);
     }
-    if (firesOnce(down(DIK_E) || blnJoyNeutralize, playing, blnHeldNeutralize)) useNeutralizer();
-    if (firesOnce(down(DIK_C) || blnJoyCollect, playing, blnHeldCollect)) useCollector();
-    if (firesOnce(down(DIK_W) || blnJoyWallFusion, playing, blnHeldWallFusion)) useWallFusion();
-    if (firesOnce(down(DIK_S) || blnJoyOilSlick, playing, blnHeldOilSlick)) useOilSlick();
-    if (down(DIK_PRIOR)) stepMusicVolume(true);
-    if (down(DIK_NEXT)) stepMusicVolume(false);
-    if (firesOnce(down(DIK_M), playing, blnHeldCoinMode)) toggleCoinMode();
+    if (firesOnce(down(GameKey::Neutralize) || blnJoyNeutralize, playing, blnHeldNeutralize)) useNeutralizer();
+    if (firesOnce(down(GameKey::Collect) || blnJoyCollect, playing, blnHeldCollect)) useCollector();
+    if (firesOnce(down(GameKey::WallFusion) || blnJoyWallFusion, playing, blnHeldWallFusion)) useWallFusion();
+    if (firesOnce(down(GameKey::OilSlick) || blnJoyOilSlick, playing, blnHeldOilSlick)) useOilSlick();
+    if (down(GameKey::MusicLouder)) stepMusicVolume(true);
+    if (down(GameKey::MusicSofter)) stepMusicVolume(false);
+    if (firesOnce(down(GameKey::CoinMode), playing, blnHeldCoinMode)) toggleCoinMode();
 
-    constexpr uint8_t sweepKeys[] = {DIK_1, DIK_2, DIK_3, DIK_4, DIK_5};
+    constexpr GameKey sweepKeys[] = {GameKey::Sonar1, GameKey::Sonar2, GameKey::Sonar3, GameKey::Sonar4,
+                                     GameKey::Sonar5};
     for (int16_t size = 1; size <= 5; ++size) {
         if (!down(sweepKeys[size - 1])) continue;
         intSweepSize = size;
@@ -81,18 +84,18 @@ void frmMain::inputStep() {
         break;
     }
 
-    if (firesOnce(down(DIK_LSHIFT) || down(DIK_RSHIFT) || blnJoyScoreInfo, true, blnHeldScoreInfo))
+    if (firesOnce(down(GameKey::ScoreAndLevel) || blnJoyScoreInfo, true, blnHeldScoreInfo))
         sayScoreAndLevel();
     // The coins-and-health key shares its latch with the menus' select flag.
-    if (firesOnce(down(DIK_RETURN) || down(DIK_NUMPADENTER) || blnJoyCoinsInfo, true, blnMenuSelect)) {
+    if (firesOnce(down(GameKey::CoinsAndHealth) || blnJoyCoinsInfo, true, blnMenuSelect)) {
         sayCoinsRemaining();
         sayHealth();
     }
-    if (firesOnce(down(DIK_ESCAPE), true, blnHeldEscape)) confirmExit();
-    if (firesOnce(down(DIK_P) || blnJoyPause, strMode == "game", blnHeldPause)) pauseGame(down(DIK_P));
+    if (firesOnce(down(GameKey::Exit), true, blnHeldEscape)) confirmExit();
+    if (firesOnce(down(GameKey::Pause) || blnJoyPause, strMode == "game", blnHeldPause)) pauseGame(down(GameKey::Pause));
 
     // The joystick's pause function, released and pressed again, ends a pause.
-    if (!down(DIK_P) && !blnJoyPause) {
+    if (!down(GameKey::Pause) && !blnJoyPause) {
         blnPauseRearmed = true;
         blnHeldPause = false;
     }
@@ -102,14 +105,28 @@ void frmMain::inputStep() {
         blnResume = true;
     }
 
-    if (firesOnce(down(DIK_NUMPAD0), true, blnHeldPosition)) {
+    if (firesOnce(down(GameKey::Position), true, blnHeldPosition)) {
         stopSpeech();
         lngNumberToSay = static_cast<int32_t>(std::nearbyint(intPlayerX + intFieldWidth / 2.0));
         sayNumber(false);
         lngNumberToSay = static_cast<int32_t>(std::nearbyint(intPlayerY + intFieldHeight / 2.0));
         sayNumber(false);
     }
-    if (firesOnce(down(DIK_I) || blnJoyInventory, inPlay, blnHeldInventory)) reportInventory(true);
+    if (firesOnce(down(GameKey::Inventory) || blnJoyInventory, inPlay, blnHeldInventory)) reportInventory(true);
+}
+
+bool frmMain::keyHeld(GameKey function) const {
+    for (uint8_t dik : arrGameKeys[int(function)])
+        if (dik != 0 && arrKeyState[dik] != 0) return true;
+    return false;
+}
+
+bool frmMain::isKeyOf(GameKey function, int virtualKey) const {
+    for (uint8_t dik : arrGameKeys[int(function)]) {
+        const std::optional<KeyInfo> key = dik == 0 ? std::nullopt : keyByDik(dik);
+        if (key && key->vk == virtualKey) return true;
+    }
+    return false;
 }
 
 // The score in words, or digit by digit when asked again within half a second; then the level.
@@ -145,14 +162,15 @@ void frmMain::onKeyDown(int virtualKey, int shift) {
         if (virtualKey == 'Y') blnMenuYes = true;
         if (virtualKey == 'N') blnMenuNo = true;
     }
-    if ((strMode == "pause game" || strMode == "play sound") && virtualKey == 'P' && !blnPauseKeyHeld) {
+    if ((strMode == "pause game" || strMode == "play sound") && isKeyOf(GameKey::Pause, virtualKey) &&
+        !blnPauseKeyHeld) {
         blnResume = true;
         blnPauseKeyHeld = true;
     }
 }
 
 void frmMain::onKeyUp(int virtualKey, int shift) {
-    if (virtualKey == 'P') blnPauseKeyHeld = false;
+    if (isKeyOf(GameKey::Pause, virtualKey)) blnPauseKeyHeld = false;
 }
 
 void frmMain::onJoystickChanged() {
@@ -251,7 +269,5 @@ void frmMain::restoreObjectSounds(double elapsed) {
     lngExperimentStart += whole;
     lngBonusStart += whole;
     arrMovers[1].lngFrozenUntil += whole;
-    // The nasty-item timer and the robot's shot timer wait out the pause as well.
-    sngNextBadItemTime += elapsed;
-    sngLastShotTime += elapsed;
+    // The nasty-item clock and the shot clock stay: either may act right after a pause.
 }

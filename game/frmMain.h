@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "game/keymap.h"
 #include "platform/platform.h"
 
 class brindleScore;
@@ -114,17 +115,20 @@ public:
     int64_t tick();                      // the platform's millisecond clock, read to act on it
     void doEvents();                     // the yield, for work that goes on after it: at most 1 ms
 
-    // Waiting. The clock is compared with a stored time only through timeReached and
-    // timePassed: a comparison that is not yet true is a deadline, and the yield of a loop
-    // that waits sleeps until the earliest deadline of its last pass, a key or a window
-    // event, rather than 1 ms at a time. A pass that reads the clock itself acts on the
-    // time (a step restarts the step delay), so the pass after it follows at once and
-    // finds the deadlines that action set.
+    // Waiting. The clock is compared with a stored time only through these three: a
+    // comparison that is not yet true is a deadline, and the yield of a loop that waits
+    // sleeps until the earliest deadline of its last pass, a key or a window event, rather
+    // than 1 ms at a time. A pass that finds something due (timeReached or timePassed true),
+    // or reads the clock itself to act on the time, is followed by the next pass at once: what
+    // it did may leave something due again (a step into the wall is tried again each pass),
+    // and the deadlines it set are found by that pass.
     int64_t lngNextDeadline = INT64_MAX; // the earliest deadline found since the last waiting yield
-    bool blnClockRead = false;           // tick() was read since the last waiting yield
+    bool blnActedOnTime = false;         // something was due, or tick() was read, since the last waiting yield
     int64_t lngWaitingYields = 0;        // waiting yields so far
-    bool timeReached(double at);         // tick() >= at
-    bool timePassed(double at);          // tick() > at
+    bool timeReached(double at);         // tick() >= at: due
+    bool timePassed(double at);          // tick() > at: due
+    bool stillBefore(double at);         // tick() <= at: a wait (a freeze) that ends after `at`, no action when over
+
     // A loop that waits for the player, a sound or the clock. Its yield sleeps until the
     // deadlines found since the previous waiting yield, when that yield was its own: they are
     // then those of one whole pass of this loop. Its first yield, and the first after another
@@ -161,7 +165,8 @@ public:
     // table (start-up, where a yield's wait would hold back the introduction).
     void makeSoundPools(bool yieldEverySlot = true);
     void releaseSoundPools();
-    [[noreturn]] void fatalStart();      // the sound system cannot start: "sayFatal.wav", then the end
+    // The sound system cannot start: "sayFatal.wav" where it can play, the message, then the end.
+    [[noreturn]] void fatalStart(const std::string& message);
 
     // =====================================================================
     // --- game/gameloop.cpp: the game and its passes ---
@@ -246,12 +251,15 @@ public:
     bool blnHeldOilSlick = false, blnHeldCoinMode = false, blnHeldScoreInfo = false;
     bool blnHeldEscape = false, blnHeldPause = false, blnHeldPosition = false, blnHeldInventory = false;
     bool blnKeysFromBefore = false;   // keys down before play began or resumed: they act when pressed anew
+    keymap::KeyMap arrGameKeys = keymap::defaultKeyMap();   // each function's keys; read at start-up, for the run
     double sngScoreInfoTick = -1e9;      // tick of the last score-and-level request
     bool blnPauseRearmed = false;        // the joystick's pause was released since the last toggle
     bool blnResume = false;              // leave the pause loop
     bool blnPauseKeyHeld = false;        // P went down to pause (or resume) and is not yet released
     int64_t lngResumeTick = 0;           // tick when the last pause ended
     void inputStep();
+    bool keyHeld(keymap::GameKey function) const;          // one of the function's keys is down
+    bool isKeyOf(keymap::GameKey function, int virtualKey) const;  // a key event came from one of them
     void sayScoreAndLevel();             // the score key: the score, then the level
     void onKeyDown(int virtualKey, int shift) override;
     void onKeyUp(int virtualKey, int shift) override;
@@ -263,7 +271,7 @@ public:
     void setPauseMusic(bool on);
 
     // =====================================================================
-    // --- audio/game_bank.cpp: the sound bank and its channels ---
+    // --- game/bank.cpp: the sound bank and its channels ---
     // =====================================================================
     // The channels: prompts, the speech queue, the music, the pause music, the game's music.
     plat::SoundRef objSayBuffer, objSpeechBuffer, objMusicBuffer, objPauseMusic, objGameMusic;
@@ -290,6 +298,10 @@ public:
     // Loads the recording called name into slot (replacing and silencing what it held);
     // a missing recording ends the program after a message box.
     void loadSound(const std::string& name, plat::SoundRef& slot, bool is3D = false);
+    // A new source on a loaded sound's samples; one the device cannot make ends the
+    // program as a recording it refuses does.
+    plat::SoundRef duplicateSound(const plat::SoundBuffer& source);
+    static plat::SoundKind soundKindOf(std::string_view name);  // speech unless an effect or music
     void loadFirstSounds();              // start-up: "beatHigh" .. "explode", before the pools
     void loadSoundBank();                // start-up: the rest of the list, while the introduction plays
     void loadGameMusic();                // "clatterbox" into objGameMusic, once
@@ -303,7 +315,7 @@ public:
     void clearField();                   // silences the field and empties its tables
 
     // =====================================================================
-    // --- audio/game_positional.cpp: positional sound and the coin sonar ---
+    // --- game/positional.cpp: positional sound and the coin sonar ---
     // =====================================================================
     std::array<CoinSlot, 51> arrCoins{};
     bool blnNearestCoins = true;         // the coin sonar; false: every coin sounds
@@ -333,7 +345,7 @@ public:
     void updateItemPitches();
 
     // =====================================================================
-    // --- audio/game_speech.cpp: the speech queue and spoken numbers ---
+    // --- game/speech.cpp: the speech queue and spoken numbers ---
     // =====================================================================
     std::array<std::string, 51> arrSpeechQueue{};  // entries 1..intSpeechCount, head at 1
     int16_t intSpeechCount = 0;
@@ -386,6 +398,9 @@ public:
     bool toggleOption(int16_t option);   // 1 music, 2 all coins, 3 auto post, 4 auto stats
     void sayOnOff(bool value);
     bool toggleHeadphones();             // the options menu's headphones item; the new state
+    // The options menu's volume items: one step softer, from the softest back to full;
+    // the new level is spoken at it.
+    int16_t stepKindVolume(plat::SoundKind kind);
 
     // =====================================================================
     // --- game/settings.cpp: the options and speaker setting files ---
@@ -400,7 +415,15 @@ public:
     void readSpeakerSetting();
     void writeSpeakerSetting(bool correct);  // "y" when the speakers are the right way round
     void readHeadphoneSetting();         // start-up: the stored choice, when the sound system allows it
+    void readKeyMap();                   // start-up: the [keys] section; what is left out is said
     void writeHeadphoneSetting();
+    // The volume of speech, effects and music, kept in the per-user settings store: level
+    // 1 to 10, in tenths of full loudness (10 = as recorded), on top of each sound's own
+    // volume; the music's also on top of the music volume of the options file.
+    std::array<int16_t, 3> arrKindLevels{10, 10, 10};  // indexed by plat::SoundKind
+    void readKindVolumes();              // start-up: the stored levels, applied at once
+    void writeKindVolume(plat::SoundKind kind);
+    void applyKindVolume(plat::SoundKind kind);
     // The sequential text form shared by the settings and top-ten files: values split at
     // commas and line ends; "#TRUE#"/"#FALSE#" and decimal numbers (false when malformed).
     static std::vector<std::string> splitSequentialValues(std::string_view text);
@@ -617,7 +640,7 @@ public:
     void writeCheatsFile();
 
     // =====================================================================
-    // --- scoreboard/submission.cpp: score submission and the player profile ---
+    // --- game/submission.cpp: score submission and the player profile ---
     // =====================================================================
     std::unique_ptr<brindleScore> objScore;   // the scoreboard client, for the whole run
     // Start-up: without "config.dat" says "sayConfigFirst" and ends the program; otherwise

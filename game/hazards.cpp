@@ -6,7 +6,7 @@
 void frmMain::checkCollisions() {
     for (int16_t i = 1; i <= 30; ++i) {
         const Mover& m = arrMovers[i];
-        if (!m.blnActive || !timePassed(static_cast<double>(m.lngFrozenUntil))) continue;
+        if (!m.blnActive || stillBefore(static_cast<double>(m.lngFrozenUntil))) continue;
         // A hit moves the player, so later slots are compared with the new square.
         if (m.intX != intPlayerX || m.intY != intPlayerY) continue;
         switch (m.intKind) {

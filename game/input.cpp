@@ -5,7 +5,7 @@
 
 void frmMain::setUpKeyboard() {
     objKeyboard = platform.keyboard();
-    if (!objKeyboard) fatalStart();
+    if (!objKeyboard) fatalStart("The keyboard could not be opened, so Clatterbox cannot be played. The program will now exit.");
     objKeyboard->acquire();  // a failure here is retried through the lost flag after a failed read
 }
 

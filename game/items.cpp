@@ -47,7 +47,7 @@ void frmMain::createItem(bool good) {
     if (good) ++lngGoodItemsCreated; else ++lngBadItemsCreated;
     ++lngItemsOnBoard;
 
-    item.objSound = objDS->duplicate(good ? *objGoodItemSound : *objBadItemSound);
+    item.objSound = duplicateSound(good ? *objGoodItemSound : *objBadItemSound);
     item.blnGood = good;
     item.lngBaseFrequency = lngItemsOnBoard * 300 + 20050;
     placeSound3D(item.objSound, x, y);
@@ -68,7 +68,7 @@ int16_t frmMain::firstFreeItemSlot() {
 // The walk stops at the first slot that never held a sound or lost it to a pick-up,
 // so objects lying in later slots are not seen; the player, coins and bombs never are.
 bool frmMain::isSquareTaken(int16_t x, int16_t y) {
-    for (int16_t slot = 1; slot < 40; ++slot) {
+    for (int16_t slot = 1; slot <= 40; ++slot) {
         const BoardItem& item = arrBoardItems[slot];
         if (!item.objSound) return false;
         if (item.blnActive && item.intX == x && item.intY == y) return true;

@@ -3,29 +3,36 @@
 #include "platform/real.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 
 int main() {
     std::unique_ptr<plat::Platform> platform;
     try {
-        // Without a sound device the game is still played, into a sound file.
+        // Without a sound device the game says so and ends, unless the player asked for
+        // its sound in a file.
         plat::RealOptions options;
-        options.sound.fallbackFile = plat::joinPath(plat::systemFolderPath(), "clatterbox-sound.wav");
+        plat::readSoundFileSettings(options.sound);
         platform = plat::makeRealPlatform(options);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "clatterbox: the platform could not start: %s\n", error.what());
         return 1;
     }
-    if (!platform || !platform->openWindow("Clatterbox")) {
+    if (!platform) return 1;
+    if (!platform->openWindow("Clatterbox")) {
         // Its window is where the keys arrive, so the game needs a display even though it shows nothing.
-        std::fprintf(stderr,
-                     "clatterbox: the game window could not open. The game needs a graphical display for "
-                     "its keyboard: start it in a desktop session (DISPLAY set), or under xvfb-run.\n");
+        platform->messageBox("The game window could not open. The game needs a graphical display for its "
+                             "keyboard: start it in a desktop session (DISPLAY set), or under xvfb-run.",
+                             "Clatterbox", plat::MessageIcon::Critical, plat::MessageButtons::Ok);
         return 1;
     }
     {
         frmMain form(*platform);
+        // Tests replay a game: CLATTERBOX_SEED (a whole number) replaces the clock's seed.
+        if (const char* seed = std::getenv("CLATTERBOX_SEED"); seed && *seed) {
+            form.seedRandom(static_cast<uint32_t>(std::strtoul(seed, nullptr, 10)));
+        }
         try {
             form.formLoad();
         } catch (const ProgramExit&) {

@@ -10,8 +10,11 @@ namespace {
 const std::array<const char*, 4> kDifficultyItems = {"dif1", "dif2", "dif3", "returnToMenu"};
 
 // sound names
-const std::array<const char*, 5> kOptionItems = {"backgroundMusic", "allCoins", "autoPost", "autoStats",
-                                                 "headphones"};
+const std::array<const char*, 8> kOptionItems = {"backgroundMusic", "allCoins", "autoPost",    "autoStats",
+                                                 "headphones",      "speechVolume", "effectsVolume", "musicLevel"};
+// The kinds of sound whose volumes follow the switches, items 6 to 8.
+constexpr int16_t kFirstVolumeItem = 6;
+constexpr plat::SoundKind kVolumeKinds[] = {plat::SoundKind::Speech, plat::SoundKind::Effect, plat::SoundKind::Music};
 
 // What each sound of the game means: the description spoken, then the sound itself.
 // sound names
@@ -52,9 +55,10 @@ void frmMain::optionsMenu() {
     strMode = "menu";
     // The first pass moves from nothing to the first option, which speaks it.
     blnMenuDown = true;
-    // Item 5, headphone sound, follows the four options of the options file.
+    // Item 5, headphone sound, follows the four options of the options file; then the
+    // three volumes, each spoken as its level.
     const bool* const values[] = {&blnBackgroundMusic, &blnAllCoins, &blnAutoPost, &blnAutoStats, &blnHeadphones};
-    constexpr int16_t kReturn = 6;
+    constexpr int16_t kReturn = 9;
     runMenu(
         0, kReturn,
         [&](int16_t item) {
@@ -65,11 +69,17 @@ void frmMain::optionsMenu() {
             playBreakable(kOptionItems[item - 1], 0);
             strMode = "menu";
             // A key pressed during the name skips its state.
-            if (!takeKeyAhead(item, kReturn, true)) sayOnOff(*values[item - 1]);
+            if (takeKeyAhead(item, kReturn, true)) return;
+            if (item >= kFirstVolumeItem) {
+                playSound(std::to_string(arrKindLevels[static_cast<size_t>(kVolumeKinds[item - kFirstVolumeItem])]));
+            } else {
+                sayOnOff(*values[item - 1]);
+            }
         },
         [this](int16_t item) {
             if (item == kReturn) return true;
-            if (item == 5) toggleHeadphones();
+            if (item >= kFirstVolumeItem) stepKindVolume(kVolumeKinds[item - kFirstVolumeItem]);
+            else if (item == 5) toggleHeadphones();
             else toggleOption(item);
             return false;
         });
@@ -156,6 +166,22 @@ bool frmMain::toggleHeadphones() {
         playSound("headphonesNotAvailable");
     }
     return blnHeadphones;
+}
+
+// Each press one tenth softer, and from the softest back to full. The level is spoken;
+// effects also sound a coin grab, so the new effects volume is heard (the menu music
+// plays on, and the spoken level is itself speech).
+int16_t frmMain::stepKindVolume(plat::SoundKind kind) {
+    int16_t& level = arrKindLevels[static_cast<size_t>(kind)];
+    level = level <= 1 ? 10 : static_cast<int16_t>(level - 1);
+    applyKindVolume(kind);
+    writeKindVolume(kind);
+    playSound(std::to_string(level));
+    if (kind == plat::SoundKind::Effect && objGetCoinSound) {
+        stopAndRewind(objGetCoinSound);
+        objGetCoinSound->play(false);
+    }
+    return level;
 }
 
 void frmMain::sayOnOff(bool value) {

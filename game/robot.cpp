@@ -83,7 +83,7 @@ void frmMain::playStepSound(int16_t slot) {
 void frmMain::stepMovers() {
     for (int16_t i = 1; i <= 30; ++i) {
         Mover& m = arrMovers[i];
-        if (!m.blnActive || !timePassed(static_cast<double>(m.lngFrozenUntil))) continue;
+        if (!m.blnActive || stillBefore(static_cast<double>(m.lngFrozenUntil))) continue;
         const int16_t oldX = m.intX, oldY = m.intY;
         if (!timeReached(m.sngLastStep + m.intStepDelay)) continue;
         m.sngLastStep = static_cast<double>(tick());

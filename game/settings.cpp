@@ -4,6 +4,7 @@
 #include "audio/wavefile.h"
 
 #include <algorithm>
+#include <cmath>
 #include <charconv>
 
 namespace {
@@ -14,7 +15,11 @@ const char* const kSpeakerFile = "speaker setting.dat";
 // keeps its six lines.
 const char* const kSettingsApp = "clatterbox";
 const char* const kSoundSection = "sound";
+const char* const kKeysSection = "keys";
 const char* const kHeadphonesKey = "headphones";
+// The volume level of each kind of sound, in the order of plat::SoundKind.
+const char* const kKindVolumeKeys[] = {"speech volume", "effects volume", "music volume"};
+constexpr int16_t kFullLevel = 10;
 
 std::string booleanText(bool value) { return value ? "#TRUE#" : "#FALSE#"; }
 
@@ -118,6 +123,37 @@ void frmMain::readHeadphoneSetting() {
     if (blnHeadphones && !(objDS && objDS->setHeadphoneMode(true))) blnHeadphones = false;
 }
 
+// The player's own keys for the functions of play; an entry that cannot be used is said
+// aloud and on the terminal, and its function keeps the design's keys.
+void frmMain::readKeyMap() {
+    const keymap::ParsedKeys parsed = keymap::parseKeySection(platform.getSettingSection(kSettingsApp, kKeysSection));
+    arrGameKeys = parsed.keys;
+    for (const std::string& problem : parsed.problems) platform.notice(problem);
+}
+
 void frmMain::writeHeadphoneSetting() {
     platform.saveSetting(kSettingsApp, kSoundSection, kHeadphonesKey, blnHeadphones ? "1" : "0");
+}
+
+// A level that is not a whole number from 1 to 10 is full loudness: never silence by accident.
+void frmMain::readKindVolumes() {
+    for (size_t kind = 0; kind < arrKindLevels.size(); ++kind) {
+        const std::string text = platform.getSetting(kSettingsApp, kSoundSection, kKindVolumeKeys[kind], "");
+        int32_t level = kFullLevel;
+        if (!parseSequentialNumber(text, level) || level < 1 || level > kFullLevel) level = kFullLevel;
+        arrKindLevels[kind] = static_cast<int16_t>(level);
+        applyKindVolume(static_cast<plat::SoundKind>(kind));
+    }
+}
+
+void frmMain::writeKindVolume(plat::SoundKind kind) {
+    const auto index = static_cast<size_t>(kind);
+    platform.saveSetting(kSettingsApp, kSoundSection, kKindVolumeKeys[index], std::to_string(arrKindLevels[index]));
+}
+
+// Level n is n tenths of full amplitude: 20 log10(n / 10) decibels.
+void frmMain::applyKindVolume(plat::SoundKind kind) {
+    if (!objDS) return;
+    const double level = arrKindLevels[static_cast<size_t>(kind)];
+    objDS->setKindVolume(kind, static_cast<int32_t>(std::lround(2000.0 * std::log10(level / kFullLevel))));
 }

@@ -8,8 +8,13 @@ void frmMain::formLoad() {
 
     // The sound device and the keyboard; without them the game cannot be played.
     objDS = platform.sound();
-    if (!objDS) fatalStart();
+    if (!objDS) {
+        fatalStart("No sound device could be opened, and Clatterbox is played by ear, so it cannot start. "
+                   "Check that your speakers or headphones are connected and switched on, then start the "
+                   "game again. The program will now exit.");
+    }
     readHeadphoneSetting();
+    readKindVolumes();
     setUpKeyboard();
 
     resetCheats();
@@ -27,6 +32,7 @@ void frmMain::formLoad() {
 
     if (!fileExists(plat::joinPath(platform.programFolder(), "highscor.dat"))) createHighScoreFile();
     readOptions();
+    readKeyMap();
     lngMusicVolume = lngSavedVolume;
     if (blnBackgroundMusic) loadGameMusic();
     readHighScores();
@@ -58,8 +64,11 @@ void frmMain::readSystemFolder() {
     }
 }
 
-void frmMain::fatalStart() {
+// The fatal sound is heard where some other output still plays it; the message reaches
+// a player who hears nothing at all (a screen reader, the terminal).
+void frmMain::fatalStart(const std::string& message) {
     platform.playFatalSound(plat::joinPath(platform.programFolder(), "sayFatal.wav"));
+    platform.messageBox(message, "Error", plat::MessageIcon::Critical, plat::MessageButtons::Ok);
     throw ProgramExit{};
 }
 

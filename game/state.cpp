@@ -37,30 +37,41 @@ int32_t frmMain::randomBetween(int32_t low, int32_t high) {
 }
 
 int64_t frmMain::tick() {
-    blnClockRead = true;
+    blnActedOnTime = true;
     return platform.nowMs();
 }
 
 void frmMain::doEvents() { platform.doEvents(); }
 
 bool frmMain::timeReached(double at) {
-    if (static_cast<double>(platform.nowMs()) >= at) return true;
+    if (static_cast<double>(platform.nowMs()) >= at) {
+        blnActedOnTime = true;
+        return true;
+    }
     lngNextDeadline = std::min(lngNextDeadline, static_cast<int64_t>(std::ceil(std::min(at, kLatestDeadline))));
     return false;
 }
 
 bool frmMain::timePassed(double at) {
-    if (static_cast<double>(platform.nowMs()) > at) return true;
-    lngNextDeadline = std::min(lngNextDeadline, static_cast<int64_t>(std::floor(std::min(at, kLatestDeadline))) + 1);
+    if (!stillBefore(at)) {
+        blnActedOnTime = true;
+        return true;
+    }
     return false;
+}
+
+bool frmMain::stillBefore(double at) {
+    if (static_cast<double>(platform.nowMs()) > at) return false;
+    lngNextDeadline = std::min(lngNextDeadline, static_cast<int64_t>(std::floor(std::min(at, kLatestDeadline))) + 1);
+    return true;
 }
 
 void frmMain::WaitingLoop::doEvents() {
     const bool wholePass = lngOwnYield == game.lngWaitingYields;
-    const bool atOnce = !wholePass || game.blnClockRead;
+    const bool atOnce = !wholePass || game.blnActedOnTime;
     const int64_t deadline = atOnce ? game.platform.nowMs() : game.lngNextDeadline;
     game.lngNextDeadline = INT64_MAX;
-    game.blnClockRead = false;
+    game.blnActedOnTime = false;
     lngOwnYield = ++game.lngWaitingYields;
     game.platform.doEventsUntil(deadline);
 }

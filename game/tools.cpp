@@ -35,7 +35,7 @@ void frmMain::placeExperimentPieces() {
         piece.intPieceNumber = i;
         piece.lngBaseFrequency = 44100;
         piece.blnGood = true;
-        piece.objSound = objDS->duplicate(*arrPieceSounds[i]);
+        piece.objSound = duplicateSound(*arrPieceSounds[i]);
         placeSound3D(piece.objSound, x, y);
         piece.objSound->play(true);
         piece.blnActive = true;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace plat {
@@ -38,6 +39,10 @@ enum class BufferKind {
     Positional,  // 3D, frequency, volume; the samples must be mono
 };
 
+// What a sound is to the player: each kind has a volume of its own, applied on top of
+// every buffer's own volume.
+enum class SoundKind { Speech, Effect, Music };
+
 // One playable buffer. Duplicates share the samples but keep their own position,
 // rate, volume and place.
 class SoundBuffer {
@@ -56,6 +61,8 @@ public:
     virtual void setPosition(float x, float y, float z) = 0;  // positional buffers, applied at once
     virtual void setMinDistance(float distance) = 0;  // full loudness within this distance
     virtual const std::string& name() const = 0;      // the sound name it was made from
+    virtual void setSoundKind(SoundKind kind) = 0;    // Speech until set; duplicates keep it
+    virtual SoundKind soundKind() const = 0;
 };
 
 using SoundRef = std::shared_ptr<SoundBuffer>;
@@ -70,6 +77,8 @@ public:
     virtual void setListenerPosition(float x, float y, float z) = 0;  // applied at once
     // Headphone rendering; false when the system refuses it.
     virtual bool setHeadphoneMode(bool on) = 0;
+    // The volume of every buffer of one kind, on top of its own (0 = as it is, below 0 softer).
+    virtual void setKindVolume(SoundKind kind, int32_t hundredthsDb) = 0;
 };
 
 // ---------------------------------------------------------------- input
@@ -185,6 +194,9 @@ public:
 
     virtual MessageResult messageBox(std::string_view text, std::string_view title,
                                      MessageIcon icon, MessageButtons buttons) = 0;
+    // A message the player hears and reads without being stopped (said beside the screen
+    // reader, written on standard error); the game goes on at once.
+    virtual void notice(std::string_view text) = 0;
     virtual void setClipboardText(std::string_view text) = 0;
     virtual std::string clipboardText() = 0;
 
@@ -198,10 +210,14 @@ public:
                              std::string_view key, std::string_view value) = 0;
     virtual void deleteSetting(std::string_view app, std::string_view section,
                                std::string_view key) = 0;
+    // Every key of one section with its value, in the store's order.
+    virtual std::vector<std::pair<std::string, std::string>> getSettingSection(std::string_view app,
+                                                                               std::string_view section) = 0;
 
     // One synchronous GET with connect and total time-outs.
     virtual HttpResponse httpGet(const std::string& url, HttpTimeouts timeouts) = 0;
-    virtual bool isConnected() = 0;           // the machine reports a network connection
+    // The machine reports a network connection that can reach this server's address.
+    virtual bool isConnected(std::string_view serverAddress) = 0;
 };
 
 // Writes a whole file under a temporary name and renames it into place, so that

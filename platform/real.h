@@ -9,7 +9,9 @@
 #include <chrono>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace plat {
@@ -24,7 +26,15 @@ struct SoundOptions {
     bool headphones = false;    // start with HRTF rendering
     // Without an output device, play into this WAV file instead (empty: no fallback).
     std::string fallbackFile;
+    uint32_t fallbackSeconds = 300;   // the file keeps only the latest this many seconds
 };
+
+// The player's request to hear the game in a file when no sound device opens:
+// CLATTERBOX_SOUND_FILE, else "soundFile" in the section "sound" of clatterbox.ini, names
+// the file (a bare name lies in the system folder); CLATTERBOX_SOUND_FILE_SECONDS, else
+// "soundFileSeconds", how many of the latest seconds it keeps (1 to 86400, default 300).
+// Leaves the options' fallback empty when nothing was asked.
+void readSoundFileSettings(SoundOptions& options);
 
 // OpenAL Soft's device as the program's sound device.
 class OpenALSound : public SoundDevice {
@@ -100,6 +110,7 @@ public:
     bool save(std::string_view app, std::string_view section, std::string_view key,
               std::string_view value);
     bool remove(std::string_view app, std::string_view section, std::string_view key);
+    std::vector<std::pair<std::string, std::string>> section(std::string_view app, std::string_view section) const;
     std::string filePath(std::string_view app) const;   // where the application's file lives
 
 private:
@@ -109,9 +120,26 @@ private:
 // One synchronous GET through libcurl.
 HttpResponse curlGet(const std::string& url, HttpTimeouts timeouts);
 
-// True when some network interface is up and running, loopback included: the score
-// server may run on this very machine. CLATTERBOX_OFFLINE=1 makes it false.
-bool networkIsUp();
+// True when the host of an http or https address is this machine: "localhost" (or a name
+// under it), 127.0.0.0/8 or ::1. Names are never looked up, so the answer never waits for
+// a name server.
+bool hostIsLoopback(std::string_view address);
+// True when a network interface that can reach the server is up and running. Loopback,
+// always up, counts only for a server on this machine (hostIsLoopback): a player without
+// a network and a server elsewhere is offline. CLATTERBOX_OFFLINE=1 makes it false.
+bool networkIsUp(std::string_view serverAddress);
+
+// ---------------------------------------------------------------- messages
+
+// Says the text through speech-dispatcher when the player's daemon runs (it is never
+// started here); waits at most waitMs for it to take the text. False when it did not.
+bool speakMessage(std::string_view text, int waitMs = 500);
+
+// Shows a message in the message helper beside the program (a window screen readers
+// read) and waits until it is dismissed. None when the helper is missing or could not
+// show it (no display).
+std::optional<MessageResult> showMessageInHelper(std::string_view text, std::string_view title,
+                                                 MessageIcon icon, MessageButtons buttons);
 
 // ---------------------------------------------------------------- the whole machine
 

@@ -4,6 +4,7 @@
 #include "scoreboard/base64.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 
@@ -72,7 +73,7 @@ bool brindleScore::init() {
 }
 
 bool brindleScore::Online() {
-    return blnActive && objPlatform.isConnected();
+    return blnActive && objPlatform.isConnected(m_config.serverAddress);
 }
 
 std::string brindleScore::encodeText(std::string_view text, std::string_view key) const {
@@ -143,20 +144,24 @@ void brindleScore::storeScore(const std::string& whichFile, int32_t lngScore, in
 
     if (lngScore == 0) return;
 
-    if (!whichFile.empty()) {
-        const std::string stats = trimSpaces(strStats);
-        if (!stats.empty()) {
-            arrWork.assign(stats.begin(), stats.end());
-            plat::writeFileAtomic(whichFile, encode64(arrWork) + "\r\n");
-        } else {
-            // An older game's report must not travel with this score.
-            std::remove(whichFile.c_str());
-        }
-    }
+    if (!whichFile.empty()) writeReport(whichFile, strStats);
 
     const std::string checkValue = std::to_string(int64_t{lngScore} + m_config.checkOffset);
     savePending(transID, encodeText(scoreText, transID), std::to_string(lngWave),
                 encodeText(checkValue, transID));
+}
+
+// Writes this game's report as the upload file. An older game's report must never travel
+// with this score: when there is no new report, or it cannot be written (a full disk, a
+// folder that refuses writes), the old file goes; where even that is refused, this run
+// remembers not to send it.
+void brindleScore::writeReport(const std::string& whichFile, const std::string& strStats) {
+    const std::string stats = trimSpaces(strStats);
+    arrWork.assign(stats.begin(), stats.end());
+    const bool written = !stats.empty() && plat::writeFileAtomic(whichFile, encode64(arrWork) + "\r\n");
+    m_staleReport.clear();
+    if (written) return;
+    if (std::remove(whichFile.c_str()) != 0 && errno != ENOENT) m_staleReport = whichFile;
 }
 
 int32_t brindleScore::validateScore(int32_t cutoff) {
@@ -253,6 +258,7 @@ int32_t brindleScore::obtainLevel(int32_t lngWhich) const {
 
 int32_t brindleScore::sendStats(const std::string& whichFile) {
     if (!blnActive) return kDone;
+    if (whichFile == m_staleReport) return kSendError;
 
     std::ifstream file(whichFile, std::ios::binary);
     if (!file) return kSendError;
@@ -296,6 +302,6 @@ int32_t brindleScore::sendStats(const std::string& whichFile) {
 
 void brindleScore::wackScore(const std::string& whichFile) {
     if (!blnActive) return;
-    if (!whichFile.empty()) std::remove(whichFile.c_str());
+    if (!whichFile.empty() && std::remove(whichFile.c_str()) == 0) m_staleReport.clear();
     savePending("0", "0", "0", "0");
 }

@@ -72,6 +72,7 @@ private:
         std::string level;
     };
     Pending readPending();
+    void writeReport(const std::string& whichFile, const std::string& strStats);
     void savePending(const std::string& transID, const std::string& scoreText,
                      const std::string& level, const std::string& checkValue);
 
@@ -96,4 +97,5 @@ private:
     std::vector<uint8_t> arrWork;   // the statistics text on its way through Base64
     plat::Platform& objPlatform;    // performs the HTTP requests (the transfer control) and holds the settings store
     score::ScoreConfig m_config;
+    std::string m_staleReport;      // an older game's report this run could neither replace nor delete
 };

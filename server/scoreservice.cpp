@@ -2,6 +2,7 @@
 #include "server/scoreservice.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace {
 
@@ -31,6 +32,11 @@ bool isDifficultyCode(const std::string& text) {
 }
 
 }  // namespace
+
+int64_t ScoreService::systemClock() {
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
 
 bool ScoreService::checkGame(const QueryParams& query, ServiceReply& refusal) const {
     if (hasRepeatedKey(query)) {
@@ -85,22 +91,14 @@ bool ScoreService::checkClaim(const QueryParams& query, Claim& claim, ServiceRep
     return true;
 }
 
-ServiceReply ScoreService::update(const QueryParams& query) {
+ServiceReply ScoreService::update(const QueryParams& query, const std::string& peer) {
     ServiceReply refusal;
     Claim claim;
     if (!checkClaim(query, claim, refusal)) return refusal;
+    return valueOf(query, "stats") == "y" ? postStats(query, claim, peer) : postScore(query, claim, peer);
+}
 
-    if (valueOf(query, "stats") == "y") {
-        const std::string piece = valueOf(query, "StatText");
-        if (piece.size() > kMaxStatsPiece) return refuse("value too long");
-        switch (m_store.appendStats(m_config.gameID, claim.transID, claim.score, claim.difficultyCode,
-                                    piece, kMaxStatsPieces)) {
-            case AppendResult::Stored: return ServiceReply{200, "OK"};
-            case AppendResult::NoSuchScore: return ServiceReply{404, "refused: no such score"};
-            case AppendResult::Full: return refuse("statistics too long");
-        }
-    }
-
+ServiceReply ScoreService::postScore(const QueryParams& query, const Claim& claim, const std::string& peer) {
     PostedScore posted;
     posted.gameID = m_config.gameID;
     posted.difficultyCode = claim.difficultyCode;
@@ -114,11 +112,40 @@ ServiceReply ScoreService::update(const QueryParams& query) {
     const std::string level = valueOf(query, "GameLevel");
     if (!score::isDigits(level, 6)) return refuse("bad level");
     posted.level = score::leadingNumber(level);
-    m_store.addScore(posted);
-    return ServiceReply{200, "OK"};
+    if (posted.level < kLowestLevel || posted.level > kHighestLevel) return refuse("bad level");
+    posted.peer = peer;
+    posted.postedAt = m_clock();
+    switch (m_store.addScore(posted)) {
+        // A client that did not hear the first answer and posts again is told it arrived.
+        case PostResult::Stored:
+        case PostResult::Replayed: return ServiceReply{200, "OK"};
+        case PostResult::TransactionTaken: break;
+    }
+    return refuse("transaction already used");
 }
 
-ServiceReply ScoreService::view(const QueryParams& query) {
+ServiceReply ScoreService::postStats(const QueryParams& query, const Claim& claim, const std::string& peer) {
+    StatsPiece piece;
+    piece.text = valueOf(query, "StatText");
+    if (piece.text.size() > kMaxStatsPiece) return refuse("value too long");
+    piece.gameID = m_config.gameID;
+    piece.transID = claim.transID;
+    piece.score = claim.score;
+    piece.difficultyCode = claim.difficultyCode;
+    piece.peer = peer;
+    piece.postedSince = m_clock() - kStatsWindowSeconds;
+    piece.maxPieces = kMaxStatsPieces;
+    switch (m_store.appendStats(piece)) {
+        case AppendResult::Stored: return ServiceReply{200, "OK"};
+        case AppendResult::NoSuchScore: return ServiceReply{404, "refused: no such score"};
+        case AppendResult::Full: return refuse("statistics too long");
+        case AppendResult::NotThePoster: return refuse("statistics from another address");
+        case AppendResult::TooLate: break;
+    }
+    return refuse("statistics too late");
+}
+
+ServiceReply ScoreService::view(const QueryParams& query, const std::string& /*peer*/) {
     ServiceReply refusal;
     if (!checkGame(query, refusal)) return refusal;
     const std::string inTop = valueOf(query, "InTop");
@@ -131,7 +158,7 @@ ServiceReply ScoreService::view(const QueryParams& query) {
     return ServiceReply{200, score::formatTopList(entries)};
 }
 
-ServiceReply ScoreService::stats(const QueryParams& query) {
+ServiceReply ScoreService::stats(const QueryParams& query, const std::string& /*peer*/) {
     ServiceReply refusal;
     if (!checkGame(query, refusal)) return refusal;
     const std::string transID = valueOf(query, "TransID");
@@ -139,4 +166,8 @@ ServiceReply ScoreService::stats(const QueryParams& query) {
     const auto stats = m_store.statsFor(m_config.gameID, transID);
     if (!stats) return ServiceReply{404, "refused: no such score"};
     return ServiceReply{200, *stats};
+}
+
+bool ScoreService::healthy() {
+    return m_store.healthy();
 }

@@ -5,6 +5,8 @@
 #include "scoreboard/scorecodec.h"
 #include "server/scorestore.h"
 
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -18,14 +20,24 @@ struct ServiceReply {
 
 class ScoreService {
 public:
-    ScoreService(ScoreStore& store, score::ScoreConfig config) : m_store(store), m_config(std::move(config)) {}
+    // Seconds since the epoch.
+    using Clock = std::function<int64_t()>;
+    static int64_t systemClock();
 
+    ScoreService(ScoreStore& store, score::ScoreConfig config, Clock clock = systemClock)
+        : m_store(store), m_config(std::move(config)), m_clock(std::move(clock)) {}
+
+    // Each request names the address of the client that sent it (`peer`, as the HTTP
+    // layer saw it).
     // "update_blah.php": a score, or with stats=y one piece of its statistics.
-    ServiceReply update(const QueryParams& query);
+    ServiceReply update(const QueryParams& query, const std::string& peer);
     // "view_positional.php": the best InTop scores of a difficulty.
-    ServiceReply view(const QueryParams& query);
+    ServiceReply view(const QueryParams& query, const std::string& peer);
     // "view_stats.php": the statistics stored with a transaction's score.
-    ServiceReply stats(const QueryParams& query);
+    ServiceReply stats(const QueryParams& query, const std::string& peer);
+
+    // True only when the database answers a trivial query.
+    bool healthy();
 
     // Longest values accepted, in bytes.
     static constexpr size_t kMaxName = 64;
@@ -35,6 +47,11 @@ public:
     static constexpr size_t kMaxStatsPiece = 1000;
     static constexpr int kMaxStatsPieces = 50;
     static constexpr int kMaxInTop = 500;       // entries a client's top list can hold
+    static constexpr int kLowestLevel = 1;
+    static constexpr int kHighestLevel = 200;
+    // A score takes statistics for this long after it was posted: the game sends them
+    // a few seconds after its score.
+    static constexpr int64_t kStatsWindowSeconds = 300;
 
 private:
     struct Claim {
@@ -46,7 +63,10 @@ private:
     // success fills the claim, else the refusal.
     bool checkClaim(const QueryParams& query, Claim& claim, ServiceReply& refusal) const;
     bool checkGame(const QueryParams& query, ServiceReply& refusal) const;
+    ServiceReply postScore(const QueryParams& query, const Claim& claim, const std::string& peer);
+    ServiceReply postStats(const QueryParams& query, const Claim& claim, const std::string& peer);
 
     ScoreStore& m_store;
     score::ScoreConfig m_config;
+    Clock m_clock;
 };

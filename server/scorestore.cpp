@@ -1,372 +1,45 @@
-// The score server's SQLite store: every statement is prepared once and bound per call;
-// writes are committed in batches by one thread, checkpoints run on another.
+// Picks the store a --db value names; what both stores share.
 #include "server/scorestore.h"
 
-#include <sqlite3.h>
+#include "server/postgresstore.h"
+#include "server/sqlitestore.h"
 
-#include <algorithm>
-#include <stdexcept>
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <unistd.h>
+
+AppendResult statsAllowed(const StatsPiece& piece, int pieces, const std::string& poster, int64_t postedAt) {
+    // Rows stored before the poster was kept have no address, and match nobody.
+    if (poster.empty() || poster != piece.peer) return AppendResult::NotThePoster;
+    if (postedAt < piece.postedSince) return AppendResult::TooLate;
+    if (pieces >= piece.maxPieces) return AppendResult::Full;
+    return AppendResult::Stored;
+}
 
 namespace {
 
-// Resets a prepared statement however the call that used it ends, so that no read
-// transaction stays open to hold the log back.
-struct Reset {
-    sqlite3_stmt* statement;
-    ~Reset() {
-        sqlite3_reset(statement);
-        sqlite3_clear_bindings(statement);
-    }
-};
-
-void bindText(sqlite3_stmt* statement, int index, const std::string& text) {
-    sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-}
-
-std::string columnText(sqlite3_stmt* statement, int column) {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-    return text ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(statement, column))) : std::string();
-}
-
-[[noreturn]] void fail(sqlite3* db) {
-    throw std::runtime_error(std::string("database: ") + sqlite3_errmsg(db));
-}
-
-sqlite3* openDatabase(const std::string& path) {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                        nullptr) != SQLITE_OK) {
-        const std::string why = db ? sqlite3_errmsg(db) : "out of memory";
-        sqlite3_close(db);
-        throw std::runtime_error("cannot open " + path + ": " + why);
-    }
-    sqlite3_busy_timeout(db, 2000);
-    return db;
-}
-
-void exec(sqlite3* db, const char* sql) {
-    char* error = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-        const std::string why = error ? error : "unknown error";
-        sqlite3_free(error);
-        throw std::runtime_error(std::string("database: ") + why);
-    }
-}
-
-sqlite3_stmt* prepare(sqlite3* db, const char* sql) {
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr) != SQLITE_OK) fail(db);
-    return statement;
-}
-
-// Flushes one of a connection's files (the database or its log) to the disk through
-// SQLite's own handle: a second descriptor of the file would lose the connections'
-// locks when it is closed.
-void syncFile(sqlite3* db, int filePointer) {
-    sqlite3_file* file = nullptr;
-    if (sqlite3_file_control(db, "main", filePointer, &file) != SQLITE_OK || !file || !file->pMethods) return;
-    file->pMethods->xSync(file, SQLITE_SYNC_NORMAL);
+bool flushFile(const std::string& path, int flags) {
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool flushed = ::fsync(fd) == 0;
+    ::close(fd);
+    return flushed;
 }
 
 }  // namespace
 
-ScoreStore::ScoreStore(const std::string& path, int logLimit)
-    : m_logLimit(std::max(logLimit, 2)),
-      m_checkpointPages(std::max(m_logLimit / 8, 1)),
-      m_restartTail(std::max(m_logLimit / 32, 1)),
-      m_lastTail(m_logLimit),
-      m_checkpointDueAt(m_checkpointPages) {
-    try {
-        m_db = openDatabase(path);
-        exec(m_db, "PRAGMA journal_mode=WAL");
-        // A commit reaches the log without waiting for the disk: it survives the server
-        // being killed, and checkpoints write the log through to the disk.
-        exec(m_db, "PRAGMA synchronous=NORMAL");
-        exec(m_db, "CREATE TABLE IF NOT EXISTS scores ("
-                   " id INTEGER PRIMARY KEY AUTOINCREMENT,"
-                   " game_id TEXT NOT NULL,"
-                   " difficulty INTEGER NOT NULL,"
-                   " score INTEGER NOT NULL,"
-                   " level INTEGER NOT NULL,"
-                   " name TEXT NOT NULL,"
-                   " email TEXT NOT NULL,"
-                   " country TEXT NOT NULL,"
-                   " trans_id TEXT NOT NULL,"
-                   " posted_at INTEGER NOT NULL DEFAULT (strftime('%s','now')),"
-                   " stats TEXT NOT NULL DEFAULT '',"
-                   " stat_pieces INTEGER NOT NULL DEFAULT 0)");
-        exec(m_db, "CREATE INDEX IF NOT EXISTS scores_rank ON scores (game_id, difficulty, score DESC, id)");
-        exec(m_db, "CREATE INDEX IF NOT EXISTS scores_trans ON scores (game_id, trans_id)");
-        // Our own hook replaces SQLite's checkpoint inside the commit that fills the log.
-        sqlite3_wal_hook(m_db, &ScoreStore::onCommit, this);
-
-        m_insert = prepare(m_db,
-            "INSERT INTO scores (game_id, difficulty, score, level, name, email, country, trans_id)"
-            " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
-        m_findForStats = prepare(m_db,
-            "SELECT id, stat_pieces FROM scores"
-            " WHERE game_id = ?1 AND trans_id = ?2 AND score = ?3 AND difficulty = ?4"
-            " ORDER BY id DESC LIMIT 1");
-        m_append = prepare(m_db, "UPDATE scores SET stats = stats || ?1, stat_pieces = stat_pieces + 1 WHERE id = ?2");
-
-        m_readDb = openDatabase(path);
-        m_top = prepare(m_readDb,
-            "SELECT score, name, level, trans_id FROM scores"
-            " WHERE game_id = ?1 AND difficulty = ?2 ORDER BY score DESC, id ASC LIMIT ?3");
-        m_stats = prepare(m_readDb,
-            "SELECT stats FROM scores WHERE game_id = ?1 AND trans_id = ?2 ORDER BY id DESC LIMIT 1");
-
-        m_checkpointDb = openDatabase(path);
-        exec(m_checkpointDb, "PRAGMA synchronous=NORMAL");
-        // A restart waits this long at most for readers still on the old log.
-        sqlite3_busy_timeout(m_checkpointDb, 250);
-    } catch (...) {
-        closeAll();
-        throw;
-    }
-    m_checkpointer = std::thread([this] { checkpointerLoop(); });
-    m_writer = std::thread([this] { writerLoop(); });
+bool publishBackup(const std::string& partial, const std::string& destination) {
+    if (!flushFile(partial, O_RDONLY) || std::rename(partial.c_str(), destination.c_str()) != 0) return false;
+    const std::filesystem::path folder = std::filesystem::absolute(destination).parent_path();
+    return flushFile(folder.string(), O_RDONLY | O_DIRECTORY);
 }
 
-ScoreStore::~ScoreStore() {
-    {
-        std::lock_guard lock(m_queueMutex);
-        m_stopWriting = true;
-    }
-    m_queued.notify_one();
-    m_writer.join();
-    {
-        std::lock_guard lock(m_checkpointMutex);
-        m_stopCheckpointing = true;
-    }
-    m_checkpointChanged.notify_all();
-    m_checkpointer.join();
-    closeAll();
+bool isPostgresUrl(const std::string& database) {
+    return database.starts_with("postgresql://") || database.starts_with("postgres://");
 }
 
-void ScoreStore::closeAll() {
-    for (sqlite3_stmt* statement : {m_insert, m_findForStats, m_append, m_top, m_stats})
-        sqlite3_finalize(statement);
-    // The last connection closed moves the whole log into the file and deletes it.
-    sqlite3_close(m_checkpointDb);
-    sqlite3_close(m_readDb);
-    sqlite3_close(m_db);
-}
-
-// --- writes: one thread, one transaction for everything that queued meanwhile ---
-
-void ScoreStore::write(std::function<void()> work) {
-    WriteJob job;
-    job.work = std::move(work);
-    std::future<void> committed = job.committed.get_future();
-    {
-        std::lock_guard lock(m_queueMutex);
-        m_queue.push_back(&job);
-    }
-    m_queued.notify_one();
-    committed.get();
-}
-
-void ScoreStore::writerLoop() {
-    std::vector<WriteJob*> batch;
-    for (;;) {
-        {
-            std::unique_lock lock(m_queueMutex);
-            m_queued.wait(lock, [this] { return !m_queue.empty() || m_stopWriting; });
-            // Writes asked for before the stop are still done.
-            if (m_queue.empty()) break;
-            batch.swap(m_queue);
-        }
-        commitBatch(batch);
-        for (WriteJob* job : batch) {
-            // The caller may return (and its job go) as soon as its promise is kept.
-            std::promise<void> committed = std::move(job->committed);
-            if (job->error) committed.set_exception(job->error);
-            else committed.set_value();
-        }
-        batch.clear();
-        afterCommit(m_committedLogPages);
-    }
-    std::lock_guard lock(m_checkpointMutex);
-    m_writesHeld = true;
-    m_checkpointChanged.notify_all();
-}
-
-void ScoreStore::commitBatch(const std::vector<WriteJob*>& batch) {
-    if (batch.size() > 1) {
-        try {
-            exec(m_db, "BEGIN IMMEDIATE");
-            for (WriteJob* job : batch) job->work();
-            exec(m_db, "COMMIT");
-            return;
-        } catch (const std::exception&) {
-            if (!sqlite3_get_autocommit(m_db)) sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-        }
-    }
-    // Alone, or after a batch that failed as a whole: each write in a transaction of its
-    // own, so that one write's error fails only that write.
-    for (WriteJob* job : batch) {
-        try {
-            job->work();
-        } catch (...) {
-            job->error = std::current_exception();
-        }
-    }
-}
-
-int ScoreStore::onCommit(void* store, sqlite3*, const char*, int logPages) {
-    static_cast<ScoreStore*>(store)->m_committedLogPages = logPages;
-    return SQLITE_OK;
-}
-
-// Tells the checkpointer how long the log is, and waits while it holds writes back; at
-// twice its limit the log grows no further until it has started again.
-void ScoreStore::afterCommit(int logPages) {
-    std::unique_lock lock(m_checkpointMutex);
-    if (logPages < m_logPages) {
-        // Everything had been checkpointed, and this commit started the log again.
-        m_pagesInFile = 0;
-        m_checkpointDueAt = m_checkpointPages;
-    }
-    m_logPages = logPages;
-    if (m_logPages >= 2 * m_logLimit) m_holdWrites = true;
-    if (m_logPages >= m_checkpointDueAt || m_holdWrites) m_checkpointChanged.notify_all();
-    if (!m_holdWrites) return;
-    m_writesHeld = true;
-    m_checkpointChanged.wait(lock, [this] { return !m_holdWrites; });
-    m_writesHeld = false;
-}
-
-// Moves the log into the file as it grows, off the path of any request. A log that
-// never stops growing is checkpointed but never started again, so past its limit the
-// checkpoints chase the writer until little is left, and writes wait for that little.
-void ScoreStore::checkpointerLoop() {
-    std::unique_lock lock(m_checkpointMutex);
-    for (;;) {
-        m_checkpointChanged.wait(lock, [this] {
-            return m_stopCheckpointing || m_holdWrites || m_logPages >= m_checkpointDueAt;
-        });
-        if (m_stopCheckpointing) return;
-        // Past the limit, writes wait once the part left to move is small, or has stopped
-        // shrinking because the writer adds as much as each checkpoint moves.
-        const int tail = m_logPages - m_pagesInFile;
-        const bool restart =
-            m_holdWrites || (m_logPages >= m_logLimit && (tail <= m_restartTail || tail >= m_lastTail));
-        m_lastTail = m_logPages >= m_logLimit ? tail : m_logLimit;
-        if (restart) {
-            // A restart flushes the log and the file to the disk while writes wait.
-            // Flushing the log first, and the file after every partial checkpoint (which
-            // SQLite leaves unflushed), leaves that wait only the last few commits to flush.
-            lock.unlock();
-            syncFile(m_checkpointDb, SQLITE_FCNTL_JOURNAL_POINTER);
-            lock.lock();
-            m_holdWrites = true;
-            m_checkpointChanged.wait(lock, [this] { return m_writesHeld; });
-        }
-        lock.unlock();
-        int logPages = 0, pagesInFile = 0;
-        const int result = sqlite3_wal_checkpoint_v2(m_checkpointDb, nullptr,
-                                                     restart ? SQLITE_CHECKPOINT_RESTART : SQLITE_CHECKPOINT_PASSIVE,
-                                                     &logPages, &pagesInFile);
-        if (!restart && result == SQLITE_OK) syncFile(m_checkpointDb, SQLITE_FCNTL_FILE_POINTER);
-        lock.lock();
-        if (restart) {
-            m_holdWrites = false;
-            m_checkpointChanged.notify_all();
-        }
-        if (result != SQLITE_OK) {
-            // Tried again once the log has grown further.
-            m_checkpointDueAt = m_logPages + m_checkpointPages;
-        } else if (restart) {
-            // The next commit starts the log from its beginning.
-            m_logPages = m_pagesInFile = 0;
-            m_lastTail = m_logLimit;
-            m_checkpointDueAt = m_checkpointPages;
-        } else {
-            // Past the limit the next checkpoint runs as soon as anything more is written,
-            // unless this one was held back (by a reader still on older pages).
-            const bool progressed = pagesInFile > m_pagesInFile;
-            m_pagesInFile = pagesInFile;
-            m_checkpointDueAt = logPages >= m_logLimit && progressed ? logPages + 1 : logPages + m_checkpointPages;
-        }
-    }
-}
-
-void ScoreStore::addScore(const PostedScore& posted) {
-    write([&] { insertScore(posted); });
-}
-
-AppendResult ScoreStore::appendStats(const std::string& gameID, const std::string& transID, int32_t score,
-                                     int difficultyCode, const std::string& piece, int maxPieces) {
-    AppendResult result = AppendResult::NoSuchScore;
-    write([&] { result = appendPiece(gameID, transID, score, difficultyCode, piece, maxPieces); });
-    return result;
-}
-
-void ScoreStore::insertScore(const PostedScore& posted) {
-    Reset reset{m_insert};
-    bindText(m_insert, 1, posted.gameID);
-    sqlite3_bind_int(m_insert, 2, posted.difficultyCode);
-    sqlite3_bind_int(m_insert, 3, posted.score);
-    sqlite3_bind_int(m_insert, 4, posted.level);
-    bindText(m_insert, 5, posted.name);
-    bindText(m_insert, 6, posted.email);
-    bindText(m_insert, 7, posted.country);
-    bindText(m_insert, 8, posted.transID);
-    if (sqlite3_step(m_insert) != SQLITE_DONE) fail(m_db);
-}
-
-AppendResult ScoreStore::appendPiece(const std::string& gameID, const std::string& transID, int32_t score,
-                                     int difficultyCode, const std::string& piece, int maxPieces) {
-    sqlite3_int64 id = 0;
-    {
-        Reset reset{m_findForStats};
-        bindText(m_findForStats, 1, gameID);
-        bindText(m_findForStats, 2, transID);
-        sqlite3_bind_int(m_findForStats, 3, score);
-        sqlite3_bind_int(m_findForStats, 4, difficultyCode);
-        const int step = sqlite3_step(m_findForStats);
-        if (step != SQLITE_ROW && step != SQLITE_DONE) fail(m_db);
-        if (step == SQLITE_DONE) return AppendResult::NoSuchScore;
-        id = sqlite3_column_int64(m_findForStats, 0);
-        if (sqlite3_column_int(m_findForStats, 1) >= maxPieces) return AppendResult::Full;
-    }
-    Reset reset{m_append};
-    bindText(m_append, 1, piece);
-    sqlite3_bind_int64(m_append, 2, id);
-    if (sqlite3_step(m_append) != SQLITE_DONE) fail(m_db);
-    return AppendResult::Stored;
-}
-
-// --- reads ---
-
-std::vector<score::RemoteEntry> ScoreStore::topList(const std::string& gameID, int difficultyCode, int count) {
-    std::lock_guard lock(m_readMutex);
-    Reset reset{m_top};
-    bindText(m_top, 1, gameID);
-    sqlite3_bind_int(m_top, 2, difficultyCode);
-    sqlite3_bind_int(m_top, 3, count);
-    std::vector<score::RemoteEntry> entries;
-    int step = SQLITE_ROW;
-    while ((step = sqlite3_step(m_top)) == SQLITE_ROW) {
-        score::RemoteEntry entry;
-        entry.score = sqlite3_column_int(m_top, 0);
-        entry.name = columnText(m_top, 1);
-        entry.level = sqlite3_column_int(m_top, 2);
-        entry.transID = columnText(m_top, 3);
-        entries.push_back(std::move(entry));
-    }
-    if (step != SQLITE_DONE) fail(m_readDb);
-    return entries;
-}
-
-std::optional<std::string> ScoreStore::statsFor(const std::string& gameID, const std::string& transID) {
-    std::lock_guard lock(m_readMutex);
-    Reset reset{m_stats};
-    bindText(m_stats, 1, gameID);
-    bindText(m_stats, 2, transID);
-    const int step = sqlite3_step(m_stats);
-    if (step == SQLITE_DONE) return std::nullopt;
-    if (step != SQLITE_ROW) fail(m_readDb);
-    return columnText(m_stats, 0);
+std::unique_ptr<ScoreStore> openScoreStore(const std::string& database, int logLimit) {
+    if (isPostgresUrl(database)) return std::make_unique<PostgresScoreStore>(database);
+    return std::make_unique<SqliteScoreStore>(database, logLimit);
 }

@@ -1,21 +1,16 @@
-// The score server's database: one SQLite file of posted scores with their statistics.
+// The score server's database: posted scores with their statistics, behind one interface
+// with two stores, an embedded SQLite file and a PostgreSQL database that several servers
+// can share. Every rule a store keeps (one row per transaction, the statistics' limits)
+// holds for all servers writing to it.
 #pragma once
 
 #include "scoreboard/scorecodec.h"
 
-#include <condition_variable>
 #include <cstdint>
-#include <exception>
-#include <functional>
-#include <future>
-#include <mutex>
+#include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
-
-struct sqlite3;
-struct sqlite3_stmt;
 
 struct PostedScore {
     std::string gameID;
@@ -24,94 +19,67 @@ struct PostedScore {
     int32_t level = 0;
     std::string name, email, country;
     std::string transID;
+    std::string peer;         // the address that posted it
+    int64_t postedAt = 0;     // seconds since the epoch
 };
 
-enum class AppendResult { Stored, NoSuchScore, Full };
+// A score is stored once per game, difficulty and transaction number: the same post again
+// is a replay, another score under those three a transaction already taken.
+enum class PostResult { Stored, Replayed, TransactionTaken };
+
+struct StatsPiece {
+    std::string gameID, transID;
+    int32_t score = 0;
+    int difficultyCode = 0;
+    std::string text;
+    std::string peer;          // the address it came from
+    int64_t postedSince = 0;   // its score must have been posted at this time or later
+    int maxPieces = 0;         // pieces a score may hold
+};
+
+enum class AppendResult { Stored, NoSuchScore, Full, NotThePoster, TooLate };
+
+// Whether a score stored with `pieces` pieces, posted from `poster` at `postedAt`, takes
+// the piece: Stored when it does, else why not.
+AppendResult statsAllowed(const StatsPiece& piece, int pieces, const std::string& poster, int64_t postedAt);
 
 class ScoreStore {
 public:
-    // Opens (creating when needed) the database file; throws std::runtime_error on failure.
-    explicit ScoreStore(const std::string& path, int logLimit = kDefaultLogLimit);
-    // Finishes every write already asked for, then closes the file with the log moved into it.
-    ~ScoreStore();
+    virtual ~ScoreStore() = default;
+    ScoreStore() = default;
     ScoreStore(const ScoreStore&) = delete;
     ScoreStore& operator=(const ScoreStore&) = delete;
 
-    // Returns once the score is committed.
-    void addScore(const PostedScore& posted);
-    // Appends one statistics piece to the newest score posted with these values, unless
-    // it already holds maxPieces pieces.
-    AppendResult appendStats(const std::string& gameID, const std::string& transID, int32_t score,
-                             int difficultyCode, const std::string& piece, int maxPieces);
+    // Returns once the score is committed and flushed to the disk.
+    virtual PostResult addScore(const PostedScore& posted) = 0;
+    // Appends one statistics piece to the score posted with these values, when it came
+    // from the address that posted the score, in time, and the score has room for it.
+    virtual AppendResult appendStats(const StatsPiece& piece) = 0;
     // The best `count` scores of a difficulty, best first; equal scores in posting order.
-    std::vector<score::RemoteEntry> topList(const std::string& gameID, int difficultyCode, int count);
+    virtual std::vector<score::RemoteEntry> topList(const std::string& gameID, int difficultyCode, int count) = 0;
     // The statistics stored for the newest score of a transaction, if any.
-    std::optional<std::string> statsFor(const std::string& gameID, const std::string& transID);
+    virtual std::optional<std::string> statsFor(const std::string& gameID, const std::string& transID) = 0;
+    // True when the database answers a trivial query.
+    virtual bool healthy() = 0;
 
-    // Pages the write-ahead log may hold before writing waits for it to be moved into the
-    // file and started again from its beginning.
+    // Operator commands: the number of scores removed.
+    virtual int removeTransaction(const std::string& gameID, const std::string& transID) = 0;
+    virtual int removeEmail(const std::string& email) = 0;
+    // Writes a consistent copy of the whole database to `destination` (a new file) while
+    // the store goes on serving; throws std::runtime_error on failure.
+    virtual void backup(const std::string& destination) = 0;
+
+    // Pages SQLite's write-ahead log may hold before it is started again.
     static constexpr int kDefaultLogLimit = 8192;
-
-private:
-    // One write waiting for the writer thread; `work` runs inside its transaction.
-    struct WriteJob {
-        std::function<void()> work;
-        std::exception_ptr error;
-        std::promise<void> committed;
-    };
-
-    // Queues the work for the writer thread and waits until it is committed (or failed).
-    void write(std::function<void()> work);
-    void writerLoop();
-    void commitBatch(const std::vector<WriteJob*>& batch);
-    void afterCommit(int logPages);
-    void checkpointerLoop();
-    static int onCommit(void* store, sqlite3* db, const char* name, int logPages);
-    void closeAll();
-
-    void insertScore(const PostedScore& posted);
-    AppendResult appendPiece(const std::string& gameID, const std::string& transID, int32_t score,
-                             int difficultyCode, const std::string& piece, int maxPieces);
-
-    // Writes go through one thread and one connection: whatever queued while a
-    // transaction ran is committed together in the next, so a busy server commits far
-    // less often than it is asked to.
-    sqlite3* m_db = nullptr;
-    sqlite3_stmt* m_insert = nullptr;
-    sqlite3_stmt* m_findForStats = nullptr;
-    sqlite3_stmt* m_append = nullptr;
-    std::mutex m_queueMutex;
-    std::condition_variable m_queued;      // the writer thread waits for work
-    std::vector<WriteJob*> m_queue;
-    bool m_stopWriting = false;
-    int m_committedLogPages = 0;           // the log's size after the last commit (writer thread)
-    std::thread m_writer;
-
-    // Checkpoints run on a connection and thread of their own, never inside a commit: one
-    // whenever the log has grown by m_checkpointPages. Past m_logLimit, they follow each
-    // other until at most m_restartTail pages are left to move (or what is left stops
-    // shrinking); then writing waits while the rest is moved and the log starts again. At
-    // twice the limit writing waits anyway, so the log file holds at most twice the limit
-    // and one transaction. Each checkpoint flushes what it moved to the disk at once, so
-    // that the wait has little left to flush.
-    const int m_logLimit;
-    const int m_checkpointPages;
-    const int m_restartTail;
-    sqlite3* m_checkpointDb = nullptr;
-    std::mutex m_checkpointMutex;
-    std::condition_variable m_checkpointChanged;
-    int m_logPages = 0;                    // pages in the log
-    int m_pagesInFile = 0;                 // of those, pages already moved into the file
-    int m_lastTail = 0;                    // pages left to move when the checkpointer last looked
-    int m_checkpointDueAt = 0;             // the log size at which the next checkpoint runs
-    bool m_holdWrites = false;             // writing is to wait for the log to start again
-    bool m_writesHeld = false;             // the writer waits (or has stopped for good)
-    bool m_stopCheckpointing = false;
-    std::thread m_checkpointer;
-
-    // Reads share one connection under their own lock and go on beside the writes.
-    std::mutex m_readMutex;
-    sqlite3* m_readDb = nullptr;
-    sqlite3_stmt* m_top = nullptr;
-    sqlite3_stmt* m_stats = nullptr;
 };
+
+// Flushes a backup written under the temporary name `partial` to the disk, gives it its
+// own name and flushes the folder that holds it: a backup cut short never looks whole.
+bool publishBackup(const std::string& partial, const std::string& destination);
+
+// True when a --db value names a PostgreSQL database ("postgresql://..." or "postgres://...").
+bool isPostgresUrl(const std::string& database);
+
+// The store a --db value names: a PostgreSQL database, else the path of an SQLite file.
+// Throws std::runtime_error when it cannot be opened.
+std::unique_ptr<ScoreStore> openScoreStore(const std::string& database, int logLimit = ScoreStore::kDefaultLogLimit);

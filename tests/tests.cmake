@@ -1,7 +1,9 @@
 # One test program per folder of tests; each folder names what it links.
 
 # cb_test_folder(<folder> <libraries>... [TIMEOUT <seconds>]): the program test_<folder>
-# of tests/<folder>/*.cpp and the shared support, each of its tests labelled <folder>.
+# of tests/<folder>/*.cpp and the shared support (tests/support), each of its tests
+# labelled <folder>. A test folder takes every source in it, so that a new test file
+# is never left out of its program.
 function(cb_test_folder folder)
   cmake_parse_arguments(PARSE_ARGV 1 ARG "" "TIMEOUT" "")
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp)
@@ -9,9 +11,9 @@ function(cb_test_folder folder)
     return()
   endif()
   set(target test_${folder})
-  file(GLOB support CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
-  add_executable(${target} ${sources} ${support})
-  target_link_libraries(${target} PRIVATE ${ARG_UNPARSED_ARGUMENTS} GTest::gtest GTest::gmock)
+  add_executable(${target} ${sources})
+  target_link_libraries(${target} PRIVATE ${ARG_UNPARSED_ARGUMENTS} cbtestsupport cbtestmain
+                                          GTest::gtest GTest::gmock)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   set(properties
     ENVIRONMENT "CLATTERBOX_SOURCE=${CMAKE_SOURCE_DIR}"
@@ -28,10 +30,10 @@ if(CLATTERBOX_SANITIZE)
   return()
 endif()
 
-cb_test_folder(unit cbcore cbfake)              # formats, codecs, tables, the fake itself
+cb_test_folder(unit cbaudio cbscoreboard cbjoymap cbfake)  # formats, codecs, tables, the fake itself
 cb_test_folder(game cbgame cbfake)              # scenarios on the fake backend
 cb_test_folder(real cbreal cbgame cbfake)       # real sound, input, HTTP, settings; the joystick in a real game
-cb_test_folder(scoreboard cbgame cbfake cbreal) # client against the real server
+cb_test_folder(scoreboard cbgame cbfake cbreal cbserver) # client against the real server, the server's rules
 if(TARGET cbtool)
   cb_test_folder(tool cbtool)                   # the joystick tool, offscreen
 endif()
@@ -44,4 +46,5 @@ if(TARGET cbtool)
                                      ${CMAKE_SOURCE_DIR}/tests/scoreboard/server_process.cpp)
 endif()
 include(${CMAKE_CURRENT_LIST_DIR}/e2e/e2e.cmake)  # the real programs under Xvfb, by ear
+include(${CMAKE_CURRENT_LIST_DIR}/a11y/a11y.cmake)  # the real programs as a screen reader meets them
 cb_test_folder(soak cbgame cbfake)              # thousands of random games from the main menu

@@ -108,6 +108,11 @@ bool frmJoystick::formLoad() {
     blnShowConflicts = true;
     blnAutoScroll = false;
     show();
+    // The list holds its functions and their saved mapping from the start, so that a screen
+    // reader finds them even when a start-up error (no joystick attached) ends the tool.
+    // A file that cannot be read still fails at its own place below.
+    fillList();
+    const bool mappingRead = readMapping();
     lstButtons->setFocus();
 
     m_joysticks = m_machine.joysticks();
@@ -125,8 +130,7 @@ bool frmJoystick::formLoad() {
         return failStart(QStringLiteral("Joystick acquisition error"));
     if (!loadTones()) return failStart(QStringLiteral("DirectSound error"));
 
-    fillList();
-    if (!readMapping()) return failStart(QStringLiteral("Joystick data error"));
+    if (!mappingRead) return failStart(QStringLiteral("Joystick data error"));
 
     const bool testNow = message(QString::fromLatin1(kWelcome), plat::MessageIcon::None,
                                  plat::MessageButtons::YesNo, true) == plat::MessageResult::Yes;

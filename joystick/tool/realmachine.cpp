@@ -2,10 +2,10 @@
 // boxes, a monotonic clock and the program folder.
 #include "joystick/tool/toolmachine.h"
 
+#include "platform/message/qt_message_box.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QMessageBox>
-#include <QPushButton>
 
 namespace tool {
 namespace {
@@ -35,7 +35,7 @@ public:
 
     plat::MessageResult messageBox(const QString& text, const QString& title, plat::MessageIcon icon,
                                    plat::MessageButtons buttons, bool defaultNo) override {
-        return showMessageBox(text, title, icon, buttons, defaultNo);
+        return plat::showQtMessageBox(text, title, icon, buttons, defaultNo, QApplication::activeWindow());
     }
 
 private:
@@ -46,36 +46,8 @@ private:
     std::unique_ptr<plat::OpenALSound> m_sound;
 };
 
-QMessageBox::Icon boxIcon(plat::MessageIcon icon) {
-    switch (icon) {
-    case plat::MessageIcon::Critical: return QMessageBox::Critical;
-    case plat::MessageIcon::Information: return QMessageBox::Information;
-    case plat::MessageIcon::None: break;
-    }
-    return QMessageBox::NoIcon;
-}
-
 }  // namespace
 
 std::unique_ptr<ToolMachine> makeRealToolMachine() { return std::make_unique<RealToolMachine>(); }
-
-plat::MessageResult showMessageBox(const QString& text, const QString& title, plat::MessageIcon icon,
-                                   plat::MessageButtons buttons, bool defaultNo) {
-    const QString shownTitle = title.isEmpty() ? QGuiApplication::applicationDisplayName() : title;
-    QMessageBox box(boxIcon(icon), shownTitle, text, QMessageBox::NoButton, QApplication::activeWindow());
-    box.setAccessibleName(shownTitle);
-    box.setAccessibleDescription(text);
-    if (buttons == plat::MessageButtons::YesNo) {
-        QPushButton* yes = box.addButton(QMessageBox::Yes);
-        QPushButton* no = box.addButton(QMessageBox::No);
-        box.setDefaultButton(defaultNo ? no : yes);
-        box.setEscapeButton(no);
-        box.exec();
-        return box.clickedButton() == yes ? plat::MessageResult::Yes : plat::MessageResult::No;
-    }
-    box.addButton(QMessageBox::Ok);
-    box.exec();
-    return plat::MessageResult::Ok;
-}
 
 }  // namespace tool

@@ -30,8 +30,4 @@ public:
 // and the program folder (CLATTERBOX_HOME or the executable's folder).
 std::unique_ptr<ToolMachine> makeRealToolMachine();
 
-// The message box of the real machine, also used on its own.
-plat::MessageResult showMessageBox(const QString& text, const QString& title, plat::MessageIcon icon,
-                                   plat::MessageButtons buttons, bool defaultNo);
-
 }  // namespace tool

@@ -26,10 +26,17 @@ struct FakeShared {
     int nextId = 1;
     std::unordered_map<int, FakeSoundBuffer*> live;
     std::set<std::string, std::less<>> failingNames;
+    std::set<std::string, std::less<>> failingDuplicates;
     float listenerX = 0, listenerY = 0, listenerZ = 0;
-    // The buffers played or asked whether they play since the last waiting yield.
-    std::vector<int> asked;
+    // The one-shots played, or found playing, since the last waiting yield, each with the
+    // end it had then.
+    struct Asked {
+        int id;
+        int64_t endMs;
+    };
+    std::vector<Asked> asked;
     bool headphones = false;
+    std::array<int32_t, 3> kindVolumes{};
 
     void record(SoundEvent event) {
         if (!logging || (event.repeat && !loggingRepeats)) return;
@@ -131,19 +138,19 @@ uint32_t FakeSoundBuffer::currentPosition() const {
     return static_cast<uint32_t>(std::min<uint64_t>(position, m_samples->length));
 }
 
-// The waiting yield wakes when a buffer asked about has ended.
+// The waiting yield wakes when a one-shot found playing has ended.
 bool FakeSoundBuffer::isPlaying() const {
     settle();
-    m_shared->asked.push_back(m_id);
+    watch();
     return m_playing;
 }
 
 // A one-shot started may be waited on, in its slot, by a later pass.
 void FakeSoundBuffer::play(bool looping) {
-    m_shared->asked.push_back(m_id);
     settle();
     if (m_playing && m_looping == looping) {
         log(looping ? "loop" : "play", m_startPosition, true);
+        watch();
         return;
     }
     m_startPosition = currentPosition();
@@ -153,6 +160,11 @@ void FakeSoundBuffer::play(bool looping) {
     if (m_looping && m_startPosition >= m_samples->length) m_startPosition = 0;
     log(looping ? "loop" : "play", m_startPosition, false);
     settle();
+    watch();
+}
+
+void FakeSoundBuffer::watch() const {
+    if (m_playing && !m_looping) m_shared->asked.push_back({m_id, endMs()});
 }
 
 void FakeSoundBuffer::stop() {
@@ -246,7 +258,7 @@ public:
     // at the start.
     SoundRef duplicate(const SoundBuffer& source) override {
         const auto* original = dynamic_cast<const FakeSoundBuffer*>(&source);
-        if (!original) return nullptr;
+        if (!original || m_shared->failingDuplicates.count(original->name())) return nullptr;
         const int id = m_shared->nextId++;
         auto copy = std::make_shared<FakeSoundBuffer>(m_shared, original->samples(), id);
         const bool logging = m_shared->logging;
@@ -256,6 +268,7 @@ public:
         copy->setPan(original->pan());
         copy->setPosition(original->x(), original->y(), original->z());
         copy->setMinDistance(original->minDistance());
+        copy->setSoundKind(original->soundKind());
         m_shared->logging = logging;
         m_shared->record({m_shared->now, copy->name(), "duplicate", id, 0, 0, 0, original->id()});
         return copy;
@@ -267,6 +280,10 @@ public:
         m_shared->listenerY = y;
         m_shared->listenerZ = z;
         m_shared->record({m_shared->now, "listener", "listener", 0, x, y, z, 0, again});
+    }
+
+    void setKindVolume(SoundKind kind, int32_t hundredthsDb) override {
+        m_shared->kindVolumes[static_cast<size_t>(kind)] = hundredthsDb;
     }
 
     bool setHeadphoneMode(bool on) override {
@@ -406,14 +423,17 @@ int64_t FakePlatform::nextWake(int64_t deadline) const {
     return std::max(wake, step);
 }
 
-// The earliest end of the one-shots asked about since the last waiting yield that play now.
+// The earliest end of the one-shots found playing since the last waiting yield: the end
+// they have now if they still play, else the one they had then (one that ran out since,
+// during a plain yield inside the pass, is due at once: the game has not seen it end).
 int64_t FakePlatform::askedSoundsEnd() const {
     int64_t end = std::numeric_limits<int64_t>::max();
-    for (int id : m_shared->asked) {
-        const auto found = m_shared->live.find(id);
+    for (const FakeShared::Asked& asked : m_shared->asked) {
+        const auto found = m_shared->live.find(asked.id);
         if (found == m_shared->live.end()) continue;
         const FakeSoundBuffer& buffer = *found->second;
-        if (buffer.isPlayingNow() && !buffer.isLooping()) end = std::min(end, buffer.endMs());
+        const bool oneShotPlaying = buffer.isPlayingNow() && !buffer.isLooping();
+        end = std::min(end, oneShotPlaying ? buffer.endMs() : asked.endMs);
     }
     return end;
 }
@@ -521,6 +541,14 @@ void FakePlatform::saveSetting(std::string_view app, std::string_view section,
 void FakePlatform::deleteSetting(std::string_view app, std::string_view section,
                                  std::string_view key) {
     m_settings.erase(SettingKey(app, section, key));
+}
+
+std::vector<std::pair<std::string, std::string>> FakePlatform::getSettingSection(std::string_view app,
+                                                                                 std::string_view section) {
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (const auto& [key, value] : m_settings)
+        if (std::get<0>(key) == app && std::get<1>(key) == section) entries.emplace_back(std::get<2>(key), value);
+    return entries;
 }
 
 std::optional<std::string> FakePlatform::setting(std::string_view app, std::string_view section,
@@ -650,6 +678,7 @@ void FakePlatform::failJoystick(bool fail, InputResult how) {
 // ---------------------------------------------------------------- the sound log
 
 void FakePlatform::failBufferFor(std::string_view name) { m_shared->failingNames.emplace(name); }
+void FakePlatform::failDuplicatesOf(std::string_view name) { m_shared->failingDuplicates.emplace(name); }
 
 const std::deque<SoundEvent>& FakePlatform::log() const { return m_shared->log; }
 
@@ -711,5 +740,6 @@ std::tuple<float, float, float> FakePlatform::listenerPosition() const {
 }
 
 bool FakePlatform::headphoneMode() const { return m_shared->headphones; }
+int32_t FakePlatform::kindVolume(SoundKind kind) const { return m_shared->kindVolumes[static_cast<size_t>(kind)]; }
 
 }  // namespace plat::fake

@@ -89,6 +89,8 @@ public:
     void setPosition(float x, float y, float z) override;
     void setMinDistance(float distance) override;
     const std::string& name() const override { return m_samples->name; }
+    void setSoundKind(SoundKind kind) override { m_soundKind = kind; }
+    SoundKind soundKind() const override { return m_soundKind; }
 
     int id() const { return m_id; }
     bool isLooping() const { return m_playing && m_looping; }
@@ -108,6 +110,7 @@ public:
 private:
     double elapsedBytes(int64_t atMs) const;   // bytes played from the last start to atMs
     void settle() const;           // notices a one-shot that has reached its end
+    void watch() const;            // a one-shot playing: the waiting yield wakes for its end
     void log(std::string_view op, int64_t value, bool repeat, double x = 0, double y = 0, double z = 0);
 
     std::shared_ptr<FakeShared> m_shared;
@@ -122,6 +125,7 @@ private:
     uint32_t m_frequency;
     float m_x = 0, m_y = 0, m_z = 0;
     float m_minDistance = 1;
+    SoundKind m_soundKind = SoundKind::Speech;
 };
 
 class FakePlatform : public Platform {
@@ -152,6 +156,7 @@ public:
     std::unique_ptr<Joystick> openJoystick(int index) override;
     MessageResult messageBox(std::string_view text, std::string_view title, MessageIcon icon,
                              MessageButtons buttons) override;
+    void notice(std::string_view text) override { m_notices.emplace_back(text); }
     void setClipboardText(std::string_view text) override { m_clipboard = text; }
     std::string clipboardText() override { return m_clipboard; }
     std::string programFolder() override { return m_programFolder; }
@@ -162,8 +167,10 @@ public:
                      std::string_view value) override;
     void deleteSetting(std::string_view app, std::string_view section,
                        std::string_view key) override;
+    std::vector<std::pair<std::string, std::string>> getSettingSection(std::string_view app,
+                                                                       std::string_view section) override;
     HttpResponse httpGet(const std::string& url, HttpTimeouts timeouts) override;
-    bool isConnected() override { return m_connected; }
+    bool isConnected(std::string_view) override { return m_connected; }
 
     // ---- clock
     void setStepMs(int stepMs) { m_stepMs = stepMs; }
@@ -212,6 +219,7 @@ public:
     // ---- sound
     void failSoundDevice(bool fail) { m_soundFails = fail; }
     void failBufferFor(std::string_view name);
+    void failDuplicatesOf(std::string_view name);   // the device makes no more copies of it
     const std::deque<SoundEvent>& log() const;
     size_t count(std::string_view name, std::string_view op) const;
     std::vector<SoundEvent> events(std::string_view name, std::string_view op) const;
@@ -228,6 +236,7 @@ public:
     size_t droppedEvents() const;
     std::tuple<float, float, float> listenerPosition() const;
     bool headphoneMode() const;
+    int32_t kindVolume(SoundKind kind) const;  // as the game last set it
 
     // ---- window, message boxes, clipboard
     bool windowOpen() const { return m_windowOpen; }
@@ -237,6 +246,7 @@ public:
     // The answer to every later box (Ok for an OK-only box in any case).
     void answerMessageBoxes(MessageResult answer) { m_answer = answer; }
     void answerNextMessageBox(MessageResult answer) { m_nextAnswers.push_back(answer); }
+    const std::vector<std::string>& notices() const { return m_notices; }
 
     // ---- settings store
     using SettingKey = std::tuple<std::string, std::string, std::string>;
@@ -313,6 +323,7 @@ private:
     bool m_windowOpen = false;
     std::string m_caption;
     std::vector<MessageRecord> m_messages;
+    std::vector<std::string> m_notices;
     MessageResult m_answer = MessageResult::Yes;
     std::deque<MessageResult> m_nextAnswers;
     std::string m_clipboard;

@@ -4,6 +4,10 @@
 // sources, one fixed hard left and one hard right, each on one channel of the data,
 // so that its pan is an exact gain per output channel: pan -10000 silences the right
 // channel whatever panning law the OpenAL build uses between the speakers.
+//
+// With headphones (HRTF), a plain buffer's two sources play stereo data with the other
+// side silent, on direct channels that bypass the HRTF, so its pan law stays exactly the
+// speakers' one; and the field lies on the horizontal plane around the listener.
 #include "platform/real.h"
 
 #include "platform/openal/loopback_writer.h"
@@ -79,17 +83,35 @@ public:
     void setListener(const std::array<float, 3>& place) {
         m_listener = place;
         makeCurrent();
-        alListener3f(AL_POSITION, place[0], place[1], place[2]);
+        const std::array<float, 3> at = toAl(place);
+        alListener3f(AL_POSITION, at[0], at[1], at[2]);
     }
+
+    // A point of the field in OpenAL's space. The field is x to the right, y down the
+    // field, z ahead (left-handed); OpenAL's space is right-handed with -z ahead. Through
+    // speakers the field stands upright in front of the listener, as it always has: y is
+    // height. Through headphones the HRTF renders height and front/back, so the field
+    // lies flat around the listener: north (-y) ahead, south behind, east to the right.
+    std::array<float, 3> toAl(const std::array<float, 3>& field) const {
+        if (m_headphones) return {field[0], field[2], field[1]};
+        return {field[0], field[1], -field[2]};
+    }
+    bool headphoneLayout() const { return m_headphones; }
+    // The volume of each kind of sound, on top of every buffer's own.
+    float kindGain(SoundKind kind) const { return m_kindGains[static_cast<size_t>(kind)]; }
+    void setKindGain(SoundKind kind, float gain);
 
     // Moves everything onto a new device and context.
     void replace(ALCdevice* device, ALCcontext* context, bool loopback);
+    // Lays the sounds out for headphones or for speakers, each where it stood.
+    void relayout(bool headphones);
 
-    // A buffer played, or asked whether it plays: the program may wait for its end.
+    // A one-shot played, or found playing: the program may wait for its end.
     void asked(const OpenALBuffer* buffer) {
         if (std::find(m_asked.begin(), m_asked.end(), buffer) == m_asked.end()) m_asked.push_back(buffer);
     }
-    // The earliest moment the mixer may find one of them at its end; forgets them.
+    // The earliest moment the mixer may find one of them at its end (now for one that has
+    // ended since: the program has not seen it end); forgets them.
     Clock::time_point takeWatchedEnd();
 
 private:
@@ -133,16 +155,19 @@ private:
     std::array<float, 3> m_listener{};
     Clock::duration m_mixAhead{};
     std::vector<const OpenALBuffer*> m_asked;
+    bool m_headphones = false;
+    std::array<float, 3> m_kindGains{1.0f, 1.0f, 1.0f};
 };
 
-// A mono AL buffer; 0 on failure.
-ALuint uploadMono(const void* data, size_t bytes, uint16_t bits, uint32_t rate) {
+// An AL buffer of mono or stereo data; 0 on failure.
+ALuint uploadData(const void* data, size_t bytes, uint16_t bits, uint32_t rate, bool stereo) {
     ALuint buffer = 0;
     alGetError();
     alGenBuffers(1, &buffer);
     if (alGetError() != AL_NO_ERROR) return 0;
-    alBufferData(buffer, bits == 8 ? AL_FORMAT_MONO8 : AL_FORMAT_MONO16, data,
-                 static_cast<ALsizei>(bytes), static_cast<ALsizei>(rate));
+    const ALenum format = stereo ? (bits == 8 ? AL_FORMAT_STEREO8 : AL_FORMAT_STEREO16)
+                                 : (bits == 8 ? AL_FORMAT_MONO8 : AL_FORMAT_MONO16);
+    alBufferData(buffer, format, data, static_cast<ALsizei>(bytes), static_cast<ALsizei>(rate));
     if (alGetError() != AL_NO_ERROR) {
         alDeleteBuffers(1, &buffer);
         return 0;
@@ -150,11 +175,27 @@ ALuint uploadMono(const void* data, size_t bytes, uint16_t bits, uint32_t rate) 
     return buffer;
 }
 
+ALuint uploadMono(const std::vector<uint8_t>& data, uint16_t bits, uint32_t rate) {
+    return uploadData(data.data(), data.size(), bits, rate, false);
+}
+
+// One channel as stereo data with the other side silent (side 0 left, 1 right).
+ALuint uploadOneSide(const std::vector<uint8_t>& mono, uint16_t bits, uint32_t rate, int side) {
+    const size_t bytesPerSample = bits / 8;
+    const size_t frames = mono.size() / bytesPerSample;
+    // Silence is 0 in 16-bit data and 128 in unsigned 8-bit data.
+    std::vector<uint8_t> stereo(frames * 2 * bytesPerSample, bits == 8 ? 0x80 : 0);
+    for (size_t f = 0; f < frames; ++f)
+        std::memcpy(&stereo[(2 * f + side) * bytesPerSample], &mono[f * bytesPerSample], bytesPerSample);
+    return uploadData(stereo.data(), stereo.size(), bits, rate, true);
+}
+
 // The samples of one recording in AL buffers, shared by a buffer and its duplicates.
 // Mono data is one AL buffer used for both sides; stereo data of a plain buffer is
 // split into one AL buffer per channel. The data stays here too, for a new device.
 struct AlSamples {
     std::shared_ptr<AlContext> context;
+    bool plain = false;         // a plain buffer's samples (with headphones: one AL buffer per side)
     ALuint left = 0;
     ALuint right = 0;
     uint32_t rate = 0;          // the recording's own samples per second
@@ -174,18 +215,24 @@ struct AlSamples {
 
     // Puts the data into AL buffers of the current context; false when the device refuses it.
     bool upload() {
-        left = right = uploadMono(leftData.data(), leftData.size(), bits, rate);
+        const std::vector<uint8_t>& rightSide = rightData.empty() ? leftData : rightData;
+        if (plain && context->headphoneLayout()) {
+            left = uploadOneSide(leftData, bits, rate, 0);
+            right = left == 0 ? 0 : uploadOneSide(rightSide, bits, rate, 1);
+            return right != 0;
+        }
+        left = right = uploadMono(leftData, bits, rate);
         if (left == 0) return false;
         if (!rightData.empty()) {
-            right = uploadMono(rightData.data(), rightData.size(), bits, rate);
+            right = uploadMono(rightData, bits, rate);
             if (right == 0) return false;
         }
         return true;
     }
 
     void release() {
-        if (right != left) alDeleteBuffers(1, &right);
-        alDeleteBuffers(1, &left);
+        if (right != left && right != 0) alDeleteBuffers(1, &right);
+        if (left != 0) alDeleteBuffers(1, &left);
         left = right = 0;
     }
 };
@@ -209,24 +256,28 @@ public:
     // Before the device goes: remembers where the buffer stands and lets its sources go.
     void forgetSources() {
         if (m_sourceCount == 0) return;
-        ALint offset = 0;
+        ALint offset = 0, state = AL_STOPPED;
         alGetSourcei(m_sources[0], AL_SAMPLE_OFFSET, &offset);
+        alGetSourcei(m_sources[0], AL_SOURCE_STATE, &state);
         m_savedOffset = offset;
+        m_savedPlaying = state == AL_PLAYING;
         alSourceStopv(m_sourceCount, m_sources.data());
         alDeleteSources(m_sourceCount, m_sources.data());
         m_sourceCount = 0;
     }
 
-    // On the new device: the same sources and settings; a looping buffer plays on from
-    // its start, a paused one keeps its place.
-    void restore() {
+    // On a new device: the same sources and settings; a looping buffer plays on from its
+    // start, a paused one keeps its place, a one-shot is over. With `inPlace` (the same
+    // device, laid out anew) everything goes on exactly where it stood.
+    void restore(bool inPlace = false) {
         if (!createSources()) return;
-        if (m_looping && m_started) {
-            play(true);
-        } else if (m_savedOffset > 0 && uint32_t(m_savedOffset) < m_samples->frames) {
+        const bool resume = inPlace ? m_savedPlaying : m_looping && m_started;
+        if ((inPlace || !resume) && m_savedOffset > 0 && uint32_t(m_savedOffset) < m_samples->frames) {
             for (ALsizei i = 0; i < m_sourceCount; ++i) alSourcei(m_sources[i], AL_SAMPLE_OFFSET, m_savedOffset);
         }
+        if (resume) play(m_looping);
         m_savedOffset = 0;
+        m_savedPlaying = false;
     }
 
     // Makes the sources; false when the device has none left.
@@ -246,6 +297,9 @@ public:
                 alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
                 alSource3f(source, AL_POSITION, side == 0 ? -1.0f : 1.0f, 0.0f, 0.0f);
                 alSourcef(source, AL_ROLLOFF_FACTOR, 0.0f);
+                // Stereo data (with headphones) goes straight to the output's channels,
+                // past the HRTF; mono data is not affected.
+                if (hasDirectChannels()) alSourcei(source, AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
             }
         } else {
             alSourcei(m_sources[0], AL_BUFFER, static_cast<ALint>(m_samples->left));
@@ -266,13 +320,14 @@ public:
         copy->m_frequency = m_frequency;
         copy->m_position = m_position;
         copy->m_minDistance = m_minDistance;
+        copy->m_soundKind = m_soundKind;
         if (!copy->createSources()) return nullptr;
         return copy;
     }
 
     // A one-shot started may be waited on, in its slot, by a later pass.
     void play(bool looping) override {
-        m_samples->context->asked(this);
+        if (!looping) m_samples->context->asked(this);
         const bool mayBePlaying = m_started;   // stopped by us or never played: it is not
         m_looping = looping;
         m_started = true;
@@ -300,15 +355,18 @@ public:
             alSourcei(m_sources[i], AL_SAMPLE_OFFSET, static_cast<ALint>(frame));
     }
 
-    // The waiting yield wakes in time for the end of a buffer asked about.
+    // The waiting yield wakes in time for the end of a one-shot found playing.
     bool isPlaying() const override {
-        m_samples->context->asked(this);
-        return sourceState() == AL_PLAYING;
+        const bool playing = sourceState() == AL_PLAYING;
+        if (playing && !m_looping) m_samples->context->asked(this);
+        return playing;
     }
 
-    // A one-shot playing now: the seconds it has left at its pace. Empty otherwise.
+    // A one-shot played and not stopped: the seconds it has left at its pace, none once it
+    // has ended. Empty for a looping or stopped one.
     std::optional<double> secondsLeft() const {
-        if (m_looping || m_sourceCount == 0 || sourceState() != AL_PLAYING) return std::nullopt;
+        if (m_looping || !m_started || m_sourceCount == 0) return std::nullopt;
+        if (sourceState() != AL_PLAYING) return 0.0;
         ALint offset = 0;
         alGetSourcei(m_sources[0], AL_SAMPLE_OFFSET, &offset);
         return std::max<double>(0, double(m_samples->frames) - offset) / clampedHz();
@@ -345,6 +403,15 @@ public:
 
     const std::string& name() const override { return m_name; }
 
+    void setSoundKind(SoundKind kind) override {
+        m_soundKind = kind;
+        applyGains();
+    }
+    SoundKind soundKind() const override { return m_soundKind; }
+
+    // Called when the volume of its kind changes.
+    void applyKindGain() { applyGains(); }
+
 private:
     // The apply functions below tell the sources only what changed: the game sets the
     // same place, volume and pitch again on many passes, and every AL call that changes a
@@ -352,7 +419,7 @@ private:
 
     // Pan attenuates the far channel in hundredths of a decibel, as volume does both.
     void applyGains() {
-        const float gain = gainFromHundredthsDb(m_volume);
+        const float gain = gainFromHundredthsDb(m_volume) * m_samples->context->kindGain(m_soundKind);
         if (m_kind == BufferKind::Plain) {
             const float left = m_pan > 0 ? gainFromHundredthsDb(-m_pan) : 1.0f;
             const float right = m_pan < 0 ? gainFromHundredthsDb(m_pan) : 1.0f;
@@ -388,13 +455,17 @@ private:
         m_applied.pitch = pitch;
     }
 
-    // The field's coordinates are left-handed (+z ahead); OpenAL's are right-handed
-    // (-z ahead), so z changes sign and x stays the listener's right.
     void applyPlace() {
         if (m_kind != BufferKind::Positional || m_sourceCount == 0 || m_applied.place == m_position) return;
         m_samples->context->makeCurrent();
-        alSource3f(m_sources[0], AL_POSITION, m_position[0], m_position[1], -m_position[2]);
+        const std::array<float, 3> at = m_samples->context->toAl(m_position);
+        alSource3f(m_sources[0], AL_POSITION, at[0], at[1], at[2]);
         m_applied.place = m_position;
+    }
+
+    static bool hasDirectChannels() {
+        static const bool present = alIsExtensionPresent("AL_SOFT_direct_channels") == AL_TRUE;
+        return present;
     }
 
     void applyMinDistance() {
@@ -423,10 +494,12 @@ private:
     uint32_t m_frequency;
     std::array<float, 3> m_position{};
     float m_minDistance = 1.0f;
+    SoundKind m_soundKind = SoundKind::Speech;
     bool m_looping = false;     // as last played
     bool m_started = false;     // played and not stopped since
     Applied m_applied;
     ALint m_savedOffset = 0;    // where it stood when the device went
+    bool m_savedPlaying = false;   // and whether it was playing then
 };
 
 // The mixer runs ahead of what is heard and in whole periods, so it may find an end
@@ -446,6 +519,13 @@ AlContext::Clock::time_point AlContext::takeWatchedEnd() {
     return end;
 }
 
+void AlContext::setKindGain(SoundKind kind, float gain) {
+    m_kindGains[static_cast<size_t>(kind)] = gain;
+    for (OpenALBuffer* buffer : m_buffers) {
+        if (buffer->soundKind() == kind) buffer->applyKindGain();
+    }
+}
+
 void AlContext::replace(ALCdevice* device, ALCcontext* context, bool loopback) {
     makeCurrent();
     for (OpenALBuffer* buffer : m_buffers) buffer->forgetSources();
@@ -460,6 +540,17 @@ void AlContext::replace(ALCdevice* device, ALCcontext* context, bool loopback) {
     setListener(m_listener);
     for (AlSamples* samples : m_samples) samples->upload();
     for (OpenALBuffer* buffer : m_buffers) buffer->restore();
+}
+
+void AlContext::relayout(bool headphones) {
+    if (headphones == m_headphones) return;
+    makeCurrent();
+    for (OpenALBuffer* buffer : m_buffers) buffer->forgetSources();
+    for (AlSamples* samples : m_samples) samples->release();
+    m_headphones = headphones;
+    setListener(m_listener);
+    for (AlSamples* samples : m_samples) samples->upload();
+    for (OpenALBuffer* buffer : m_buffers) buffer->restore(true);
 }
 
 // One channel of interleaved PCM frames, or both averaged into one.
@@ -508,6 +599,7 @@ public:
         if (alcIsExtensionPresent(m_context->device(), "ALC_SOFT_HRTF"))
             alcGetIntegerv(m_context->device(), ALC_HRTF_SOFT, 1, &hrtf);
         m_headphones = hrtf == ALC_TRUE;
+        m_context->relayout(m_headphones);
     }
 
     // Plays the loopback device into the fallback file; false when the file cannot be made.
@@ -516,7 +608,8 @@ public:
             reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
         if (!renderSamples) return false;
         std::shared_ptr<AlContext> context = m_context;
-        m_writer = LoopbackWriter::start(m_options.fallbackFile, m_rate, [context](float* stereo, size_t frames) {
+        m_writer = LoopbackWriter::start(m_options.fallbackFile, m_rate, m_options.fallbackSeconds,
+                                         [context](float* stereo, size_t frames) {
             renderSamples(context->device(), stereo, static_cast<ALCsizei>(frames));
         });
         return m_writer != nullptr;
@@ -538,6 +631,7 @@ public:
         samples->blockAlign = blockAlign;
         samples->frames = frames;
         samples->bits = format.bitsPerSample;
+        samples->plain = kind == BufferKind::Plain;
         const size_t monoBytes = size_t(frames) * (samples->bits / 8);
         if (format.channels == 1) {
             samples->leftData.assign(wave.bytes.begin(), wave.bytes.begin() + monoBytes);
@@ -560,7 +654,11 @@ public:
         return buffer->duplicate();
     }
 
-    void setListenerPosition(float x, float y, float z) override { m_context->setListener({x, y, -z}); }
+    void setListenerPosition(float x, float y, float z) override { m_context->setListener({x, y, z}); }
+
+    void setKindVolume(SoundKind kind, int32_t hundredthsDb) override {
+        m_context->setKindGain(kind, gainFromHundredthsDb(hundredthsDb));
+    }
 
     std::chrono::steady_clock::time_point takeWatchedEnd() override { return m_context->takeWatchedEnd(); }
 

@@ -3,6 +3,8 @@
 
 #include <curl/curl.h>
 
+#include <arpa/inet.h>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <ifaddrs.h>
@@ -69,15 +71,44 @@ HttpResponse curlGet(const std::string& url, HttpTimeouts timeouts) {
     return response;
 }
 
-bool networkIsUp() {
+bool hostIsLoopback(std::string_view address) {
+    const size_t scheme = address.find("://");
+    if (scheme != std::string_view::npos) address.remove_prefix(scheme + 3);
+    address = address.substr(0, address.find_first_of("/?#"));
+    const size_t user = address.rfind('@');
+    if (user != std::string_view::npos) address.remove_prefix(user + 1);
+    std::string_view host;
+    if (address.starts_with('[')) {
+        host = address.substr(1, address.find(']') - 1);
+    } else {
+        host = address.substr(0, address.find(':'));
+    }
+    std::string name;
+    for (const char c : host) name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (name.ends_with('.')) name.pop_back();
+    if (name == "localhost" || name.ends_with(".localhost")) return true;
+    in_addr v4{};
+    if (::inet_pton(AF_INET, name.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+    in6_addr v6{};
+    if (::inet_pton(AF_INET6, name.c_str(), &v6) == 1) {
+        if (IN6_IS_ADDR_LOOPBACK(&v6)) return true;
+        return IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127;
+    }
+    return false;
+}
+
+bool networkIsUp(std::string_view serverAddress) {
     const char* offline = std::getenv("CLATTERBOX_OFFLINE");
     if (offline && std::strcmp(offline, "1") == 0) return false;
+    const bool loopbackCounts = hostIsLoopback(serverAddress);
     ifaddrs* interfaces = nullptr;
     if (::getifaddrs(&interfaces) != 0) return false;
     bool up = false;
     for (const ifaddrs* entry = interfaces; entry; entry = entry->ifa_next) {
         const unsigned flags = entry->ifa_flags;
-        if ((flags & IFF_UP) && (flags & IFF_RUNNING)) up = true;
+        if (!(flags & IFF_UP) || !(flags & IFF_RUNNING)) continue;
+        if ((flags & IFF_LOOPBACK) && !loopbackCounts) continue;
+        up = true;
     }
     ::freeifaddrs(interfaces);
     return up;

@@ -3,9 +3,12 @@
 // cannot be read is skipped, so a damaged file never stops the program.
 #include "platform/real.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <fstream>
-#include <sstream>
+#include <optional>
+#include <unordered_map>
 
 namespace plat {
 namespace {
@@ -23,6 +26,9 @@ struct IniSection {
 using IniFile = std::vector<IniSection>;
 
 constexpr std::string_view kHex = "0123456789abcdef";
+
+// A settings file holds a few short values; a larger one is not read (nor rewritten).
+constexpr size_t kMaxFileBytes = 1 << 20;
 
 // Backslash escapes for the characters that carry meaning in the file, control
 // characters, and spaces at either end (the reader trims them).
@@ -86,7 +92,10 @@ std::string_view trim(std::string_view text) {
 
 IniFile parse(std::string_view text) {
     IniFile file;
-    IniSection* current = nullptr;
+    // Where each section and each key already stands, so that a long file reads in one pass.
+    std::unordered_map<std::string, size_t> sectionAt;
+    std::vector<std::unordered_map<std::string, size_t>> keyAt;
+    std::optional<size_t> current;
     while (!text.empty()) {
         const size_t end = text.find('\n');
         std::string_view line = trim(text.substr(0, end));
@@ -94,25 +103,25 @@ IniFile parse(std::string_view text) {
         if (line.empty() || line.front() == ';' || line.front() == '#') continue;
         if (line.front() == '[') {
             // A broken header hides the lines under it until the next good one.
-            current = nullptr;
+            current.reset();
             if (line.back() != ']') continue;
-            const std::string name = unescape(trim(line.substr(1, line.size() - 2)));
-            for (IniSection& section : file)
-                if (section.name == name) current = &section;
-            if (!current) current = &file.emplace_back(IniSection{name, {}});
+            std::string name = unescape(trim(line.substr(1, line.size() - 2)));
+            const auto [at, added] = sectionAt.try_emplace(name, file.size());
+            if (added) {
+                file.push_back(IniSection{std::move(name), {}});
+                keyAt.emplace_back();
+            }
+            current = at->second;
             continue;
         }
         const size_t equals = line.find('=');
         if (!current || equals == std::string_view::npos) continue;
-        const std::string key = unescape(trim(line.substr(0, equals)));
+        std::vector<IniEntry>& entries = file[*current].entries;
+        std::string key = unescape(trim(line.substr(0, equals)));
         std::string value = unescape(trim(line.substr(equals + 1)));
-        bool replaced = false;
-        for (IniEntry& entry : current->entries)
-            if (entry.key == key) {
-                entry.value = value;
-                replaced = true;
-            }
-        if (!replaced) current->entries.push_back({key, std::move(value)});
+        const auto [at, added] = keyAt[*current].try_emplace(key, entries.size());
+        if (added) entries.push_back({std::move(key), std::move(value)});
+        else entries[at->second].value = std::move(value);
     }
     return file;
 }
@@ -128,12 +137,16 @@ std::string serialize(const IniFile& file) {
     return out;
 }
 
-IniFile load(const std::string& path) {
+// The file's sections; none when it is too large to be a settings file. A missing file
+// has no sections.
+std::optional<IniFile> load(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parse(text.str());
+    if (!in) return IniFile{};
+    std::string text(kMaxFileBytes + 1, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    if (static_cast<size_t>(in.gcount()) > kMaxFileBytes) return std::nullopt;
+    text.resize(static_cast<size_t>(in.gcount()));
+    return parse(text);
 }
 
 // A file name made from the application's name that stays inside the folder.
@@ -155,7 +168,7 @@ std::string IniSettings::filePath(std::string_view app) const { return joinPath(
 
 std::string IniSettings::get(std::string_view app, std::string_view section, std::string_view key,
                              std::string_view fallback) const {
-    for (const IniSection& s : load(filePath(app))) {
+    for (const IniSection& s : load(filePath(app)).value_or(IniFile{})) {
         if (s.name != section) continue;
         for (const IniEntry& entry : s.entries)
             if (entry.key == key) return entry.value;
@@ -163,11 +176,23 @@ std::string IniSettings::get(std::string_view app, std::string_view section, std
     return std::string(fallback);
 }
 
+std::vector<std::pair<std::string, std::string>> IniSettings::section(std::string_view app,
+                                                                     std::string_view section) const {
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (const IniSection& s : load(filePath(app)).value_or(IniFile{})) {
+        if (s.name != section) continue;
+        for (const IniEntry& entry : s.entries) entries.emplace_back(entry.key, entry.value);
+    }
+    return entries;
+}
+
 bool IniSettings::save(std::string_view app, std::string_view section, std::string_view key,
                        std::string_view value) {
     if (!makeFolders(m_folder)) return false;
     const std::string path = filePath(app);
-    IniFile file = load(path);
+    std::optional<IniFile> loaded = load(path);
+    if (!loaded) return false;   // not overwritten: whatever it holds stays
+    IniFile& file = *loaded;
     IniSection* target = nullptr;
     for (IniSection& s : file)
         if (s.name == section) target = &s;
@@ -184,7 +209,9 @@ bool IniSettings::save(std::string_view app, std::string_view section, std::stri
 
 bool IniSettings::remove(std::string_view app, std::string_view section, std::string_view key) {
     const std::string path = filePath(app);
-    IniFile file = load(path);
+    std::optional<IniFile> loaded = load(path);
+    if (!loaded) return false;
+    IniFile& file = *loaded;
     bool removed = false;
     for (IniSection& s : file) {
         if (s.name != section) continue;
@@ -196,6 +223,23 @@ bool IniSettings::remove(std::string_view app, std::string_view section, std::st
     }
     if (!removed) return true;
     return writeFileAtomic(path, serialize(file));
+}
+
+void readSoundFileSettings(SoundOptions& options) {
+    const IniSettings settings(settingsFolderPath());
+    const auto value = [&](const char* variable, std::string_view key) {
+        const char* set = std::getenv(variable);
+        return set ? std::string(set) : settings.get("clatterbox", "sound", key, "");
+    };
+    const std::string file = value("CLATTERBOX_SOUND_FILE", "soundFile");
+    options.fallbackFile = file.empty() || file.front() == '/' ? file : joinPath(systemFolderPath(), file);
+    const std::string seconds = value("CLATTERBOX_SOUND_FILE_SECONDS", "soundFileSeconds");
+    constexpr uint32_t kLongest = 86400;
+    if (!seconds.empty() && seconds.size() <= 5 &&
+        std::all_of(seconds.begin(), seconds.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        const auto asked = static_cast<uint32_t>(std::stoul(seconds));
+        if (asked >= 1 && asked <= kLongest) options.fallbackSeconds = asked;
+    }
 }
 
 }  // namespace plat

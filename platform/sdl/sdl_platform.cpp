@@ -141,40 +141,31 @@ public:
     int joystickCount() override { return m_joysticks->count(); }
     std::unique_ptr<Joystick> openJoystick(int index) override { return m_joysticks->open(index); }
 
+    // Every message reaches the player three ways: on standard error; in the voice of
+    // their screen reader, through speech-dispatcher; and in a window the screen reader
+    // reads (the message helper, or SDL's own box where the helper is missing), which
+    // the game waits on until it is dismissed.
     MessageResult messageBox(std::string_view text, std::string_view title, MessageIcon icon,
                              MessageButtons buttons) override {
-        const MessageResult fallback = buttons == MessageButtons::YesNo ? MessageResult::No : MessageResult::Ok;
-        const std::string message(text);
-        const std::string caption(title);
-        if (m_video) {
-            const SDL_MessageBoxButtonData ok{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT,
-                                              int(MessageResult::Ok), "OK"};
-            const SDL_MessageBoxButtonData yesNo[] = {
-                {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, int(MessageResult::Yes), "Yes"},
-                {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, int(MessageResult::No), "No"},
-            };
-            Uint32 flags = SDL_MESSAGEBOX_INFORMATION;
-            if (icon == MessageIcon::Critical) flags = SDL_MESSAGEBOX_ERROR;
-            SDL_MessageBoxData box{};
-            box.flags = flags;
-            box.window = m_window;
-            box.title = caption.c_str();
-            box.message = message.c_str();
-            box.numbuttons = buttons == MessageButtons::YesNo ? 2 : 1;
-            box.buttons = buttons == MessageButtons::YesNo ? yesNo : &ok;
-            int pressed = -1;
-            const int shown = SDL_ShowMessageBox(&box, &pressed);
-            m_pumpSoon = true;
-            if (shown == 0) {
-                if (pressed == int(MessageResult::Yes)) return MessageResult::Yes;
-                if (pressed == int(MessageResult::No)) return MessageResult::No;
-                if (pressed == int(MessageResult::Ok)) return MessageResult::Ok;
-                return fallback;   // closed without a button
-            }
+        std::fprintf(stderr, "%.*s: %.*s\n", int(title.size()), title.data(), int(text.size()), text.data());
+        std::fflush(stderr);
+        speakMessage(text);
+        std::optional<MessageResult> answer = showMessageInHelper(text, title, icon, buttons);
+        if (!answer && m_video) answer = showSdlMessageBox(text, title, icon, buttons);
+        if (m_window) {
+            // The keyboard comes back to the game window.
+            SDL_RaiseWindow(m_window);
+            SDL_SetWindowInputFocus(m_window);
         }
-        // No display to show it on: the text goes to the terminal and the safe answer is taken.
-        std::fprintf(stderr, "%s: %s\n", caption.c_str(), message.c_str());
-        return fallback;
+        m_pumpSoon = true;
+        // No window could show it: the safe answer is taken.
+        return answer.value_or(buttons == MessageButtons::YesNo ? MessageResult::No : MessageResult::Ok);
+    }
+
+    void notice(std::string_view text) override {
+        std::fprintf(stderr, "%s: %.*s\n", program_invocation_short_name, int(text.size()), text.data());
+        std::fflush(stderr);
+        speakMessage(text);
     }
 
     void setClipboardText(std::string_view text) override {
@@ -207,9 +198,13 @@ public:
     void deleteSetting(std::string_view app, std::string_view section, std::string_view key) override {
         IniSettings(settingsFolderPath()).remove(app, section, key);
     }
+    std::vector<std::pair<std::string, std::string>> getSettingSection(std::string_view app,
+                                                                       std::string_view section) override {
+        return IniSettings(settingsFolderPath()).section(app, section);
+    }
 
     HttpResponse httpGet(const std::string& url, HttpTimeouts timeouts) override { return curlGet(url, timeouts); }
-    bool isConnected() override { return networkIsUp(); }
+    bool isConnected(std::string_view serverAddress) override { return networkIsUp(serverAddress); }
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -317,6 +312,32 @@ private:
             break;
         default: break;
         }
+    }
+
+    // SDL's own message box: drawn with bare Xlib, so no screen reader sees it; only for
+    // when the message helper is missing. None when it cannot be shown.
+    std::optional<MessageResult> showSdlMessageBox(std::string_view text, std::string_view title, MessageIcon icon,
+                                                   MessageButtons buttons) {
+        const std::string message(text);
+        const std::string caption(title);
+        const SDL_MessageBoxButtonData ok{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT,
+                                          int(MessageResult::Ok), "OK"};
+        const SDL_MessageBoxButtonData yesNo[] = {
+            {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, int(MessageResult::Yes), "Yes"},
+            {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, int(MessageResult::No), "No"},
+        };
+        SDL_MessageBoxData box{};
+        box.flags = icon == MessageIcon::Critical ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION;
+        box.window = m_window;
+        box.title = caption.c_str();
+        box.message = message.c_str();
+        box.numbuttons = buttons == MessageButtons::YesNo ? 2 : 1;
+        box.buttons = buttons == MessageButtons::YesNo ? yesNo : &ok;
+        int pressed = -1;
+        if (SDL_ShowMessageBox(&box, &pressed) != 0) return std::nullopt;
+        if (pressed == int(MessageResult::Yes)) return MessageResult::Yes;
+        // Closed without a button: No to a question, else OK.
+        return buttons == MessageButtons::YesNo ? MessageResult::No : MessageResult::Ok;
     }
 
     // The keyboard and the joysticks are foreground devices of the game window.

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 
 namespace e2e {
 namespace {
@@ -23,6 +24,25 @@ bool headerAt(const std::vector<uint8_t>& bytes, size_t at) {
 }
 
 }  // namespace
+
+std::string waveFileProblem(const std::string& path, uint64_t largestFile) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return "the file cannot be opened";
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.size() > largestFile)
+        return std::to_string(bytes.size()) + " bytes, more than the bound of " + std::to_string(largestFile);
+    if (bytes.size() < 44) return "a header cut short";
+    if (std::memcmp(&bytes[0], "RIFF", 4) != 0 || std::memcmp(&bytes[8], "WAVEfmt ", 8) != 0 ||
+        std::memcmp(&bytes[36], "data", 4) != 0)
+        return "no RIFF, WAVE, fmt or data chunk where they belong";
+    if (read32(&bytes[16]) != 16 || read16(&bytes[20]) != 1 || read16(&bytes[22]) != 2 || read16(&bytes[34]) != 16 ||
+        read16(&bytes[32]) != 4 || read32(&bytes[28]) != read32(&bytes[24]) * 4)
+        return "not 16-bit stereo PCM";
+    const uint32_t data = read32(&bytes[40]);
+    if (read32(&bytes[4]) != 36 + data) return "the RIFF size does not count the data";
+    if (data % 4 != 0 || 44 + uint64_t(data) > bytes.size()) return "the data size is not whole frames of the file";
+    return "";
+}
 
 bool CaptureFile::makePipe(const std::string& path) { return ::mkfifo(path.c_str(), 0600) == 0; }
 

@@ -70,4 +70,8 @@ private:
     Stereo m_stereo;
 };
 
+// Why the file at `path` is not a whole 16-bit stereo PCM WAVE file of at most
+// `largestFile` bytes, whose header counts exactly the sound it holds so far; empty when it is.
+std::string waveFileProblem(const std::string& path, uint64_t largestFile);
+
 }  // namespace e2e

@@ -53,10 +53,10 @@ std::string Game::missing() {
 
 // Where the sound goes: OpenAL Soft's wave writer into a named pipe, which its resets
 // cannot send back to the start as they would a file; or, without a sound card, the
-// program's own fallback file in its data folder.
+// file the program is asked to play into.
 static std::string capturePlace(const std::string& root, const Setup& setup) {
     fs::create_directories(root + "/data/clatterbox");
-    if (setup.noSoundCard) return root + "/data/clatterbox/clatterbox-sound.wav";
+    if (setup.noSoundCard) return root + "/sound.wav";
     const std::string pipe = root + "/capture.wav";
     if (!CaptureFile::makePipe(pipe)) throw std::runtime_error("cannot make the pipe " + pipe);
     return pipe;
@@ -101,6 +101,12 @@ Game::Game(const Setup& setup)
         // program (SDL asks for it), a tenth of a second that a desktop never spends.
         {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + m_root + "/no-session-bus"},
     };
+    if (setup.soundFile) {
+        fs::create_directories(m_root + "/config/clatterbox");
+        writeText(m_root + "/config/clatterbox/clatterbox.ini", "[sound]\nsoundFile=" + m_capturePath + "\n");
+    }
+    if (setup.soundFileSeconds > 0) m_environment["CLATTERBOX_SOUND_FILE_SECONDS"] = std::to_string(setup.soundFileSeconds);
+    if (!setup.seed.empty()) m_environment["CLATTERBOX_SEED"] = setup.seed;
 }
 
 Game::~Game() {
@@ -142,14 +148,23 @@ std::optional<int> Game::runWithoutDisplay(double seconds) {
     return m_game->waitExit(seconds);
 }
 
-bool Game::press(const std::string& keys) {
-    std::vector<std::string> argv{"xdotool", "windowfocus", m_window, "key", "--delay", "120"};
+bool Game::press(const std::string& keys, int delayMs) {
+    std::vector<std::string> argv{"xdotool", "windowfocus", m_window, "key", "--delay", std::to_string(delayMs)};
     std::stringstream names(keys);
     std::string name;
     while (names >> name) argv.push_back(name);
     const bool ok = runCommand(argv, {{"DISPLAY", m_x.display()}}, 20).has_value();
     if (!ok) ADD_FAILURE() << "xdotool could not type " << keys;
     return ok;
+}
+
+bool Game::dismissMessage(const std::string& title, double seconds) {
+    const auto window =
+        runCommand({"xdotool", "search", "--sync", "--name", "^" + title + "$"}, {{"DISPLAY", m_x.display()}}, seconds);
+    if (!window || window->empty()) return false;
+    return runCommand({"xdotool", "windowfocus", "--sync", window->substr(0, window->find('\n')), "key", "Return"},
+                      {{"DISPLAY", m_x.display()}}, 20)
+        .has_value();
 }
 
 bool Game::hold(const std::string& key, bool down) {
@@ -205,6 +220,15 @@ void Game::listen(double seconds) {
         pause(0.1);
         refresh();
     }
+}
+
+bool Game::listenUntil(double seconds, double limit) {
+    const auto start = Clock::now();
+    while (refresh(), now() < seconds) {
+        if (secondsSince(start) > limit) return false;
+        pause(0.005);
+    }
+    return true;
 }
 
 std::optional<int> Game::exited(double seconds) { return m_game ? m_game->waitExit(seconds) : std::nullopt; }

@@ -22,9 +22,13 @@ struct Setup {
     bool writeOptions = true;      // false: no "options.dat", the game takes its defaults
     bool profile = true;           // write "config.dat"
     std::string alsoftConf;        // extra lines for OpenAL Soft's configuration
-    // OpenAL Soft finds no output device: the program plays into its fallback file,
-    // which is then what is listened to.
+    // OpenAL Soft finds no output device: the program ends with its message, or, with
+    // `soundFile`, plays into the file it was asked for, which is then what is listened to.
     bool noSoundCard = false;
+    bool soundFile = false;           // asked for through clatterbox.ini
+    uint32_t soundFileSeconds = 0;    // its bound through the environment; 0: the default
+    // The game's random seed (CLATTERBOX_SEED); empty: the clock's.
+    std::string seed;
 };
 
 class Game {
@@ -43,8 +47,10 @@ public:
     // Runs the program with no display at all; its exit status, or nothing when it did not end.
     std::optional<int> runWithoutDisplay(double seconds);
 
-    // Types keys as xdotool names them ("Down", "Return", "Escape", "p").
-    bool press(const std::string& keys);
+    // Types keys as xdotool names them ("Down", "Return", "Escape", "p"), `delayMs` apart.
+    bool press(const std::string& keys, int delayMs = 120);
+    // Answers the message window of that title with Return; false when none opens in time.
+    bool dismissMessage(const std::string& title, double seconds = 60);
     // Holds a key down, or lets it go.
     bool hold(const std::string& key, bool down);
 
@@ -62,6 +68,9 @@ public:
 
     // Waits until the capture holds `seconds` more audio than now.
     void listen(double seconds);
+    // Waits until the capture reaches `seconds` of audio in all, at most `limit` seconds
+    // of real time; false when it did not.
+    bool listenUntil(double seconds, double limit);
 
     double now() const { return m_capture.audio().seconds(); }   // seconds captured so far
     double cursor() const { return m_cursor; }                   // where the last hearing began
@@ -73,6 +82,7 @@ public:
     std::string readFile(const std::string& path) const;   // "" when missing
     std::string output() const;                            // what the program printed
     std::string folder() const { return m_root; }
+    std::string display() const { return m_x.display(); }
     std::string capturePath() const { return m_capturePath; }
     pid_t pid() const { return m_game ? m_game->pid() : -1; }
     Clock::time_point startedAt() const { return m_startedAt; }     // just before the program started

@@ -7,6 +7,7 @@
 // between samples, so a recording that the mixer resampled still scores close to 1.
 #pragma once
 
+#include <complex>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -22,6 +23,11 @@ inline constexpr int kListenRate = 11025;
 
 // Mono floats at the listening rate.
 using Signal = std::vector<float>;
+
+using Complex = std::complex<double>;
+
+// In-place radix-2 FFT of a power-of-two length; the inverse without the 1/n scale.
+void fft(std::vector<Complex>& a, bool inverse);
 
 // Filters and brings one channel (or the average of all, channel -1) of interleaved
 // samples at `rate` to the listening rate. The rate must be a multiple of it.

@@ -4,15 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
 namespace e2e {
 namespace {
 
 class PlayedForReal : public RealGameTest {
 protected:
-    // From the start to the options menu's headphones item, spoken with its state.
+    // From the start to the options menu's headphones item (above the three volumes), spoken with its state.
     static bool toHeadphonesItem(Game& game, const char* state) {
         return toMainMenu(game) && game.press("Down") && game.hear("options") && game.press("Return") &&
-               game.hear("optionsArrows") && game.hear("backgroundMusic") && game.press("End Up") &&
+               game.hear("optionsArrows") && game.hear("backgroundMusic") && game.press("End Up Up Up Up") &&
                game.hear("headphones") && game.hear(state);
     }
 };
@@ -179,9 +183,30 @@ TEST_F(PlayedForReal, HeadphoneSoundRefusedBySystemIsSaidAndStaysOff) {
               std::string::npos);
 }
 
-// Without a sound device the game says so and is played into a sound file.
-TEST_F(PlayedForReal, WithoutASoundDeviceTheGameIsPlayedIntoAFile) {
+// Without a sound device, as a player meets it: the message, in its window and on
+// standard error, the program waiting until it is answered, then the usual end; no file
+// of the sound is written anywhere.
+TEST_F(PlayedForReal, WithoutASoundDeviceTheGameSaysSoAndEndsWritingNothing) {
     Game game({.noSoundCard = true});
+    ASSERT_TRUE(game.start());
+    const std::string message = "Error: No sound device could be opened, and Clatterbox is played by ear";
+    for (int wait = 0; wait < 600 && game.output().find(message) == std::string::npos; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_NE(game.output().find(message), std::string::npos) << game.output();
+    EXPECT_FALSE(game.exited(1)) << "the game waits until the message is answered";
+    ASSERT_TRUE(game.dismissMessage("Error"));
+    const auto status = game.exited(60);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 0);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(game.folder())) {
+        if (entry.path().extension() == ".wav" && !entry.is_symlink())
+            ADD_FAILURE() << "a sound file was written: " << entry.path();
+    }
+}
+
+// Asked for a file (in clatterbox.ini), the game without a sound device is played into it.
+TEST_F(PlayedForReal, AskedForASoundFileTheGameIsPlayedIntoIt) {
+    Game game({.noSoundCard = true, .soundFile = true});
     ASSERT_TRUE(toMainMenu(game));
     EXPECT_NE(game.output().find("the sound is written to " + game.capturePath()), std::string::npos)
         << game.output();
@@ -192,6 +217,50 @@ TEST_F(PlayedForReal, WithoutASoundDeviceTheGameIsPlayedIntoAFile) {
     const auto status = game.exited(60);
     ASSERT_TRUE(status);
     EXPECT_EQ(*status, 0);
+}
+
+// A long run with a small bound (three seconds, through the environment): whenever it is
+// read, the file is a whole WAVE file within the bound; at the end it holds the game's
+// last words and nothing of its start.
+TEST_F(PlayedForReal, ASoundFileKeepsOnlyItsLatestSecondsThroughALongRun) {
+    Game game({.noSoundCard = true, .soundFile = true, .soundFileSeconds = 3});
+    const uint64_t largest = 44 + 3 * 44100 * 4;
+    std::string problem;
+    // Waits until the sound is among the latest the file keeps, checking the file each time.
+    const auto heardInFile = [&](const Template& sound, double seconds) {
+        for (double waited = 0; waited < seconds; waited += 0.2) {
+            const std::string now = waveFileProblem(game.capturePath(), largest);
+            if (!now.empty()) {
+                if (problem.empty()) problem = now;
+            } else {
+                CaptureFile file(game.capturePath());
+                file.update();
+                if (!findAll(file.audio(), sound, 0, file.audio().seconds(), Game::kThreshold).empty()) return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        ADD_FAILURE() << "\"" << sound.name << "\" was not among the latest sound of the file";
+        return false;
+    };
+    ASSERT_TRUE(game.start());
+    ASSERT_TRUE(heardInFile(game.ear().sound("startGame"), 90));
+    ASSERT_TRUE(game.press("End"));
+    ASSERT_TRUE(heardInFile(game.ear().sound("quit"), 30));
+    ASSERT_TRUE(game.press("Return"));
+    const auto status = game.exited(60);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 0);
+
+    EXPECT_EQ(problem, "") << "while the game ran";
+    ASSERT_EQ(waveFileProblem(game.capturePath(), largest), "") << "at the end";
+    CaptureFile file(game.capturePath());
+    file.update();
+    const Stereo& audio = file.audio();
+    EXPECT_GE(audio.seconds(), 1.4);
+    EXPECT_FALSE(findAll(audio, game.ear().part("thanks", 0.8, 1.0), 0, audio.seconds(), Game::kThreshold).empty())
+        << "the last words";
+    EXPECT_TRUE(findAll(audio, game.ear().sound("gameIntro"), 0, audio.seconds(), Game::kThreshold).empty())
+        << "the start is long gone";
 }
 
 // Without a display the program says what it needs and ends, without a crash.

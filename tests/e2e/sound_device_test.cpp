@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -114,6 +116,64 @@ TEST(NoSoundDevice, TheMixIsWrittenToTheFallbackFile) {
         right += double(audio.right[i]) * audio.right[i];
     }
     EXPECT_GT(right, 100 * left + 1e-3) << "the tone, on the right";
+}
+
+// Asked to keep one second, the file is a whole WAVE file no longer than that whenever it
+// is read, through a run several times longer, and at the end holds the latest sound only.
+TEST(NoSoundDevice, TheFileKeepsOnlyTheLatestSecondsAndIsWholeWheneverRead) {
+    realtest::TempFolder folder;
+    plat::SoundOptions options;
+    options.deviceName = "Clatterbox test: a device that is not there";
+    options.fallbackFile = folder.path() + "/sound.wav";
+    options.fallbackSeconds = 1;
+    auto sound = plat::openOpenALSound(options);
+    ASSERT_TRUE(sound);
+    ASSERT_EQ(sound->outputFile(), options.fallbackFile);
+    const uint64_t largest = 44 + uint64_t(sound->outputRate()) * 4;
+
+    // Three seconds of a tone on the left, then one and a half on the right.
+    auto early = sound->createBuffer(makeTone({.hz = 441, .seconds = 3.0}), plat::BufferKind::Plain, "early");
+    auto late = sound->createBuffer(makeTone({.hz = 882, .seconds = 1.5}), plat::BufferKind::Plain, "late");
+    ASSERT_TRUE(early && late);
+    early->setPan(-10000);
+    late->setPan(10000);
+    ino_t file = 0;
+    size_t newFiles = 0;
+    std::string problem;
+    const auto watch = [&](plat::SoundBuffer& tone) {
+        for (int wait = 0; wait < 400 && tone.isPlaying(); ++wait) {
+            if (problem.empty()) problem = e2e::waveFileProblem(options.fallbackFile, largest);
+            struct stat info {};
+            if (::stat(options.fallbackFile.c_str(), &info) == 0 && info.st_ino != file) {
+                newFiles += file != 0;
+                file = info.st_ino;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    };
+    early->play(false);
+    watch(*early);
+    late->play(false);
+    watch(*late);
+    ASSERT_FALSE(late->isPlaying());
+    early.reset();
+    late.reset();
+    sound.reset();
+
+    EXPECT_EQ(problem, "") << "while it was written";
+    EXPECT_EQ(e2e::waveFileProblem(options.fallbackFile, largest), "") << "when it was finished";
+    EXPECT_GE(newFiles, 4u) << "the file began again with its latest half every half second or so";
+    e2e::CaptureFile capture(options.fallbackFile);
+    ASSERT_TRUE(capture.update());
+    const e2e::Stereo& audio = capture.audio();
+    EXPECT_GE(audio.seconds(), 0.45);
+    EXPECT_LE(audio.seconds(), 1.01);
+    double left = 0, right = 0;
+    for (size_t i = 0; i < audio.mix.size(); ++i) {
+        left += double(audio.left[i]) * audio.left[i];
+        right += double(audio.right[i]) * audio.right[i];
+    }
+    EXPECT_GT(right, 1000 * left + 1e-3) << "only the late tone, on the right";
 }
 
 }  // namespace

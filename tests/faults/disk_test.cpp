@@ -3,9 +3,14 @@
 // nothing is left beside them, and the game (or the tool) goes on.
 #include "fault_support.h"
 #include "game/fixture.h"
+#include "platform/fake/fake_folder.h"
+#include "platform/fake/fake_platform.h"
+#include "scoreboard/brindleScore.h"
 #include "tool/tool_fixture.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace {
 
@@ -79,6 +84,40 @@ TEST_P(GameOnRefusingDisk, FirstStartWithNothingWritableReachesTheMainMenu) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Refusals, GameOnRefusingDisk, testing::Values(Refusal::FullDisk, Refusal::ReadOnly),
+                         refusalLabel);
+
+// The statistics upload file of the last game cannot be replaced: the score stays pending,
+// and the older game's report is never uploaded with it.
+class ReportOnRefusingDisk : public testing::TestWithParam<Refusal> {};
+
+TEST_P(ReportOnRefusingDisk, AReportThatCannotBeWrittenLeavesNoOlderOneToSend) {
+    plat::fake::FakePlatform fake(plat::fake::makeFakeTempFolder());
+    std::vector<std::string> sent;
+    fake.setHttpHandler([&](const std::string& url) {
+        sent.push_back(url);
+        return plat::HttpResponse{true, 200, "OK", ""};
+    });
+    brindleScore client(fake);
+    ASSERT_TRUE(client.init());
+    const std::string statsFile = plat::joinPath(fake.systemFolder(), "brindleclatterboxstats");
+    client.storeScore(statsFile, 7000, 2, 6, "OLDREPORT of the last game", false);
+    ASSERT_TRUE(std::filesystem::exists(statsFile));
+    std::string skip;
+    const std::shared_ptr<void> guard = faulttest::refuseWrites(fake.systemFolder(), GetParam(), skip);
+    if (!guard) GTEST_SKIP() << skip;
+
+    client.storeScore(statsFile, 9000, 2, 8, "NEWREPORT of this game", false);
+
+    // Where the folder allows it, the old file is gone.
+    if (GetParam() == Refusal::FullDisk) EXPECT_FALSE(std::filesystem::exists(statsFile));
+    EXPECT_EQ(client.sendScore(0), brindleScore::kDone) << "the new score goes up";
+    const size_t scorePosts = sent.size();
+    EXPECT_EQ(client.sendStats(statsFile), brindleScore::kSendError);
+    EXPECT_EQ(sent.size(), scorePosts) << "no report goes up with it";
+    for (const std::string& url : sent) EXPECT_EQ(url.find("OLDREPORT"), std::string::npos) << url;
+}
+
+INSTANTIATE_TEST_SUITE_P(Refusals, ReportOnRefusingDisk, testing::Values(Refusal::FullDisk, Refusal::ReadOnly),
                          refusalLabel);
 
 class ToolOnRefusingDisk : public tooltest::ToolTest, public testing::WithParamInterface<Refusal> {};

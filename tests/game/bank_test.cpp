@@ -1,12 +1,15 @@
 // The sound bank: loading recordings, the prompt channel, the music and clearing the field.
 #include "game/frmMain.h"
-#include "platform/fake/fake_folder.h"
+#include "support/fake_folder.h"
 #include "platform/fake/fake_platform.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <string>
 
 namespace {
 
@@ -262,6 +265,41 @@ TEST_F(BankTest, PlayOnceReplaysACueFromItsStart) {
     const auto plays = fake.events("smash", "play");
     ASSERT_EQ(plays.size(), 2u);
     EXPECT_EQ(plays[1].value, 0) << "the second play starts from the beginning";
+}
+
+}  // namespace
+
+namespace {
+
+// The kind each recording is made as (speech, effect, music) is the kind whose volume
+// it follows in the game, and a loaded buffer carries it.
+TEST(SoundKinds, EveryRecordingFollowsTheVolumeOfItsOwnKind) {
+    const char* source = std::getenv("CLATTERBOX_SOURCE");
+    ASSERT_TRUE(source) << "CLATTERBOX_SOURCE is not set (run the tests through ctest)";
+    std::ifstream table(std::filesystem::path(source) / "recordings" / "recordings.tsv");
+    const std::map<std::string, plat::SoundKind> kinds = {
+        {"speech", plat::SoundKind::Speech}, {"effect", plat::SoundKind::Effect}, {"music", plat::SoundKind::Music}};
+    std::string line;
+    std::getline(table, line);  // the header
+    int rows = 0;
+    while (std::getline(table, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        const std::string name = line.substr(0, line.find('\t'));
+        const std::string rest = line.substr(name.size() + 1);
+        const std::string kind = rest.substr(0, rest.find('\t'));
+        ASSERT_TRUE(kinds.count(kind)) << name;
+        EXPECT_EQ(frmMain::soundKindOf(name), kinds.at(kind)) << name << " is " << kind;
+        ++rows;
+    }
+    EXPECT_GT(rows, 100);
+
+    plat::fake::FakePlatform fake{plat::fake::makeFakeProgramFolder()};
+    frmMain game{fake};
+    plat::fake::writeFakeRecording(fake.programFolder(), "hazardLoop", 200);
+    plat::SoundRef slot;
+    game.loadSound("hazardLoop", slot, true);
+    EXPECT_EQ(slot->soundKind(), plat::SoundKind::Effect);
+    EXPECT_EQ(fake.sound()->duplicate(*slot)->soundKind(), plat::SoundKind::Effect);
 }
 
 }  // namespace

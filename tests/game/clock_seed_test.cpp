@@ -1,7 +1,7 @@
 // The one random generator is seeded from the calendar and the clock when the window is
 // made: every moment of every real date gives its own game.
 #include "game/frmMain.h"
-#include "platform/fake/fake_folder.h"
+#include "support/fake_folder.h"
 #include "platform/fake/fake_platform.h"
 
 #include <gtest/gtest.h>

@@ -57,6 +57,7 @@ TEST_F(ControlsTest, EachOncePerPressKeyActsOncePerPress) {
         {"Enter", "sayCoinsRemaining", none},
         {"NumpadEnter", "sayCoinsRemaining", none},
         {"Numpad0", "14", [](frmMain& g, auto&) { g.intPlayerX = 3; g.intPlayerY = 4; }},
+        {"D", "14", [](frmMain& g, auto&) { g.intPlayerX = 3; g.intPlayerY = 4; }},
     };
     for (const LatchCase& c : cases) {
         SCOPED_TRACE(c.key);
@@ -215,7 +216,7 @@ TEST_F(ControlsTest, DuringAPauseTheTimeIsSpokenButToolsDoNothing) {
     EXPECT_EQ(fake.count("noItems", "play"), 0u);
 }
 
-TEST_F(ControlsTest, APauseMovesEveryStoredDeadlineOnByItsLength) {
+TEST_F(ControlsTest, APauseMovesEveryStoredDeadlineOnByItsLengthButTheShotAndNastyItemClocks) {
     // Something of every kind that keeps time.
     const double now = static_cast<double>(fake.nowMs());
     game.blnWallFusion = true;
@@ -235,12 +236,14 @@ TEST_F(ControlsTest, APauseMovesEveryStoredDeadlineOnByItsLength) {
     game.lngExperimentStart = fake.nowMs();
     game.lngBonusStart = fake.nowMs();
     game.arrMovers[1].lngFrozenUntil = fake.nowMs() + 3000;
-    game.sngNextBadItemTime = now + 7000;
-    game.sngLastShotTime = now - 50;
+    // Both clocks lie beyond the pause, so that neither acts and each is read as it was left.
+    game.sngNextBadItemTime = now + 600000;
+    game.sngLastShotTime = now + 600000;
 
     struct Deadline {
         const char* name;
         std::function<double()> read;
+        bool moves = true;
     };
     const Deadline deadlines[] = {
         {"level start", [&] { return game.sngLevelStart; }},
@@ -254,8 +257,9 @@ TEST_F(ControlsTest, APauseMovesEveryStoredDeadlineOnByItsLength) {
         {"experiment", [&] { return static_cast<double>(game.lngExperimentStart); }},
         {"bonus round", [&] { return static_cast<double>(game.lngBonusStart); }},
         {"robot frozen", [&] { return static_cast<double>(game.arrMovers[1].lngFrozenUntil); }},
-        {"next nasty item", [&] { return game.sngNextBadItemTime; }},
-        {"last shot", [&] { return game.sngLastShotTime; }},
+        // A nasty item or a shot may come right after a pause.
+        {"next nasty item", [&] { return game.sngNextBadItemTime; }, false},
+        {"last shot", [&] { return game.sngLastShotTime; }, false},
     };
     std::vector<double> before;
     for (const Deadline& d : deadlines) before.push_back(d.read());
@@ -276,6 +280,10 @@ TEST_F(ControlsTest, APauseMovesEveryStoredDeadlineOnByItsLength) {
     const double length = static_cast<double>(resumedAt - t);
     for (size_t i = 0; i < before.size(); ++i) {
         SCOPED_TRACE(deadlines[i].name);
+        if (!deadlines[i].moves) {
+            EXPECT_EQ(deadlines[i].read(), before[i]);
+            continue;
+        }
         EXPECT_NEAR(deadlines[i].read() - before[i], 60000, 15);
         EXPECT_LE(deadlines[i].read() - before[i], length);
     }

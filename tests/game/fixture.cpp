@@ -66,6 +66,7 @@ void GameFixture::prepareLikeStartup() {
     game.loadSoundBank();
     game.buildLearnSounds();
     game.readOptions();
+    game.readKeyMap();
     game.lngMusicVolume = game.lngSavedVolume;
     if (game.blnBackgroundMusic) game.loadGameMusic();
     game.readHighScores();

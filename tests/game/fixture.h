@@ -3,7 +3,7 @@
 #pragma once
 
 #include "game/frmMain.h"
-#include "platform/fake/fake_folder.h"
+#include "support/fake_folder.h"
 #include "platform/fake/fake_platform.h"
 
 #include <gtest/gtest.h>

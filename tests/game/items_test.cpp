@@ -159,6 +159,11 @@ TEST_F(ItemsTest, PlacementRuleStopsAtTheFirstSlotWithoutASound) {
     // An item removed without a pick-up keeps its sound, and the walk goes on past it.
     game.loadSound("badItem", game.arrBoardItems[2].objSound, true);
     EXPECT_TRUE(game.isSquareTaken(3, 3));
+
+    // With a sound in every slot the walk reaches the last one, where a piece may lie.
+    for (int16_t slot = 4; slot <= 39; ++slot) lay(slot, 9, 9);
+    lay(40, -5, -5);
+    EXPECT_TRUE(game.isSquareTaken(-5, -5));
 }
 
 TEST_F(ItemsTest, ANewItemLandsOnAFreeSquareAndSoundsThere) {

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -101,6 +104,48 @@ TEST_F(OptionsTest, MusicTurnedOnStartsTheMenuMusicAndLoadsTheGameMusicOnLeaving
     EXPECT_EQ(game.objGameMusic->name(), "clatterbox");
     EXPECT_EQ(prompts(), (Names{"optionsArrows", "backgroundMusic", "off", "on"}));
     EXPECT_EQ(readFile("options.dat").substr(0, 8), "#TRUE#\r\n");
+}
+
+// Each Enter on a volume makes its kind one tenth softer, says the level and keeps it;
+// the other kinds stay as they were.
+TEST_F(OptionsTest, AVolumeStepsDownItsKindOnlyAndIsSpokenAndKept) {
+    tap(1000, "End");
+    tap(1500, "Up");
+    tap(2000, "Up");     // "effectsVolume"
+    tap(2700, "Enter");  // 9
+    tap(3200, "Enter");  // 8
+    tap(3700, "Up");     // "speechVolume"
+    tap(4400, "Escape");
+    run([&] { game.optionsMenu(); });
+    EXPECT_EQ(prompts(), (Names{"optionsArrows", "backgroundMusic", "on", "returnToMenu", "musicLevel", "10",
+                                "effectsVolume", "10", "9", "getCoin", "8", "getCoin", "speechVolume", "10"}));
+    EXPECT_EQ(fake.kindVolume(plat::SoundKind::Effect), -194) << "eight tenths of full amplitude";
+    EXPECT_EQ(fake.kindVolume(plat::SoundKind::Speech), 0);
+    EXPECT_EQ(fake.kindVolume(plat::SoundKind::Music), 0);
+    EXPECT_EQ(fake.getSetting("clatterbox", "sound", "effects volume", ""), "8");
+    const std::string options = readFile("options.dat");
+    EXPECT_EQ(std::count(options.begin(), options.end(), '\n'), 6) << "the options file keeps its six lines";
+}
+
+TEST_F(OptionsTest, TheSoftestVolumeStepsBackToFull) {
+    game.arrKindLevels = {1, 10, 10};
+    EXPECT_EQ(game.stepKindVolume(plat::SoundKind::Speech), 10);
+    EXPECT_EQ(fake.kindVolume(plat::SoundKind::Speech), 0);
+    EXPECT_EQ(game.stepKindVolume(plat::SoundKind::Music), 9);
+    EXPECT_EQ(fake.kindVolume(plat::SoundKind::Music), -92);
+}
+
+// A stored level is used only when it is a whole number from 1 to 10; anything else
+// is full loudness, never silence.
+TEST_F(OptionsTest, StoredVolumesAreReadAndBadOnesAreFull) {
+    const std::pair<const char*, int16_t> cases[] = {
+        {"3", 3}, {"1", 1}, {"10", 10}, {"0", 10}, {"11", 10}, {"-4", 10}, {"x", 10}, {"5 7", 10}, {"", 10}};
+    for (const auto& [text, level] : cases) {
+        fake.saveSetting("clatterbox", "sound", "music volume", text);
+        game.readKindVolumes();
+        EXPECT_EQ(game.arrKindLevels[2], level) << '"' << text << '"';
+        EXPECT_EQ(fake.kindVolume(plat::SoundKind::Music), std::lround(2000 * std::log10(level / 10.0))) << text;
+    }
 }
 
 TEST_F(OptionsTest, TheSoundLearningMenuSpeaksEachDescriptionThenItsSound) {

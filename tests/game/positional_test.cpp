@@ -1,6 +1,6 @@
 // Positional sound: coins on the field, the coin sonar, the pitch cue and the speaker setting.
 #include "game/frmMain.h"
-#include "platform/fake/fake_folder.h"
+#include "support/fake_folder.h"
 #include "platform/fake/fake_platform.h"
 
 #include <gtest/gtest.h>

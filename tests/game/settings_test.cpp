@@ -1,6 +1,6 @@
 // The options file and the speaker setting file.
 #include "game/frmMain.h"
-#include "platform/fake/fake_folder.h"
+#include "support/fake_folder.h"
 #include "platform/fake/fake_platform.h"
 
 #include <gtest/gtest.h>

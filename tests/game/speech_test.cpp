@@ -1,6 +1,6 @@
 // The speech queue, spoken numbers and the standard announcements.
 #include "game/frmMain.h"
-#include "platform/fake/fake_folder.h"
+#include "support/fake_folder.h"
 #include "platform/fake/fake_platform.h"
 
 #include <gtest/gtest.h>

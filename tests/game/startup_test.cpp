@@ -131,11 +131,22 @@ TEST_F(StartupTest, ClosingTheWindowDuringAGameEndsTheProgram) {
     EXPECT_LE(fake.liveBuffers("coin").size(), 1u);
 }
 
-TEST_F(StartupTest, WithoutASoundDeviceTheFatalSoundPlaysAndTheProgramEnds) {
+// The fatal sound where some output can still play it, then the message for a player who
+// hears nothing, then the usual end.
+TEST_F(StartupTest, WithoutASoundDeviceTheFatalSoundPlaysTheMessageIsGivenAndTheProgramEnds) {
     fake.failSoundDevice(true);
     EXPECT_EQ(runProgram(), Ended::ProgramExit);
     EXPECT_EQ(fake.count("sayFatal", "fatal"), 1u);
-    EXPECT_TRUE(fake.messages().empty());
+    ASSERT_EQ(fake.messages().size(), 1u);
+    const plat::fake::MessageRecord& message = fake.messages().front();
+    EXPECT_EQ(message.title, "Error");
+    EXPECT_EQ(message.text,
+              "No sound device could be opened, and Clatterbox is played by ear, so it cannot start. Check that "
+              "your speakers or headphones are connected and switched on, then start the game again. The program "
+              "will now exit.");
+    EXPECT_EQ(message.icon, plat::MessageIcon::Critical);
+    EXPECT_EQ(message.soundEventsBefore, fake.log().size()) << "the fatal sound first, nothing after the message";
+    EXPECT_EQ(fake.count("gameIntro", "play"), 0u);
 }
 
 }  // namespace

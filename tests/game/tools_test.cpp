@@ -2,6 +2,7 @@
 // down, mistakes, the rewards, and the neutralizer, wall fusion, collector and inventory.
 #include "fixture.h"
 
+#include <functional>
 #include <regex>
 #include <vector>
 
@@ -87,6 +88,27 @@ TEST_F(ToolsTest, ExperimentWaitsForRoomOnTheBoard) {
     game.placeExperimentPieces();
     EXPECT_TRUE(game.blnExperimentArmed);
     EXPECT_EQ(game.lngPiecesOnBoard, 0);
+}
+
+// A sound of the field the device cannot copy ends the program as a refused recording does,
+// rather than laying something that cannot be heard.
+TEST_F(ToolsTest, AnItemOrPieceWhoseSoundCannotBeCopiedEndsTheProgramWithAMessage) {
+    struct Case {
+        const char* sound;
+        std::function<void()> lay;
+    };
+    const Case cases[] = {
+        {"goodItem", [&] { game.createItem(true); }},
+        {"piece1", [&] { game.placeExperimentPieces(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sound);
+        fake.failDuplicatesOf(c.sound);
+        const size_t shown = fake.messages().size();
+        EXPECT_EQ(runGuarded(c.lay), cbtest::Ended::ProgramExit);
+        ASSERT_EQ(fake.messages().size(), shown + 1);
+        EXPECT_EQ(fake.messages().back().text, "error");
+    }
 }
 
 TEST_F(ToolsTest, TakingPiecesInOrderOrOutOfOrder) {

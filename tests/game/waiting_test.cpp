@@ -3,7 +3,7 @@
 // every millisecond. Long scripted sessions, played once with the clock stepping 1 ms per
 // yield and once sleeping, must sound the same to the millisecond.
 #include "game/frmMain.h"
-#include "platform/fake/fake_folder.h"
+#include "support/fake_folder.h"
 #include "platform/fake/fake_platform.h"
 
 #include <gtest/gtest.h>
@@ -76,6 +76,7 @@ struct Session {
     std::vector<std::string> heard;   // every sound operation that changed what is heard
     int64_t yields = 0;
     int64_t endedAt = 0;
+    int programRuns = 0;   // times the keys ended the program before the script's end
 };
 
 // The whole program under one script, from start-up until the script's end.
@@ -91,13 +92,20 @@ Session play(uint64_t seed, int64_t untilMs, bool sleepUntilDue) {
     Script(seed).write(fake, untilMs);
     fake.endRunAt(untilMs);
 
-    frmMain game(fake);
-    game.seedRandom(static_cast<uint32_t>(seed));
+    // The program is started again whenever the keys end it (Escape in the main menu),
+    // until the script's end.
     Session session;
-    try {
-        game.formLoad();
-    } catch (const plat::fake::EndOfRun&) {
-    } catch (const ProgramExit&) {
+    for (uint32_t run = 0;; ++run) {
+        frmMain game(fake);
+        game.seedRandom(static_cast<uint32_t>(seed) + run);
+        try {
+            game.formLoad();
+        } catch (const plat::fake::EndOfRun&) {
+            break;
+        } catch (const ProgramExit&) {
+            game.formUnload();
+            ++session.programRuns;
+        }
     }
     session.endedAt = fake.nowMs();
     session.yields = fake.yieldCount();
@@ -136,6 +144,6 @@ TEST_P(WaitingTest, ASessionSoundsTheSameWhenTheYieldSleepsUntilDue) {
                                                     << stepping.yields;
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, WaitingTest, testing::Values(1, 2, 3, 4, 5, 6));
+INSTANTIATE_TEST_SUITE_P(Seeds, WaitingTest, testing::Values(1, 2, 3, 4, 5, 6, 7, 8, 9, 10));
 
 }  // namespace

@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <netinet/in.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -136,13 +140,73 @@ TEST(Http, ServerThatNeverAnswersTimesOut) {
     EXPECT_NE(reply.error.find("timed out"), std::string::npos) << reply.error;
 }
 
-TEST(Http, ConnectedWhileAnInterfaceIsUpUnlessToldOffline) {
-    {
-        realtest::ScopedEnv online("CLATTERBOX_OFFLINE", std::nullopt);
-        EXPECT_TRUE(plat::networkIsUp()) << "loopback at least is up";
-    }
-    realtest::ScopedEnv offline("CLATTERBOX_OFFLINE", "1");
-    EXPECT_FALSE(plat::makeRealPlatform()->isConnected());
+TEST(Http, AServerOnThisMachineIsKnownByItsAddressAlone) {
+    struct Case {
+        const char* address;
+        bool loopback;
+    };
+    const Case cases[] = {
+        {"http://127.0.0.1:8733/", true},
+        {"http://127.5.6.7/scores/", true},
+        {"https://localhost/", true},
+        {"http://LocalHost.:80/", true},
+        {"http://scores.localhost/", true},
+        {"http://[::1]:8733/", true},
+        {"http://[::ffff:127.0.0.1]/", true},
+        {"http://player@127.0.0.1/", true},
+        {"http://scores.example.org/", false},
+        {"http://128.0.0.1/", false},
+        {"http://10.0.0.5:8733/", false},
+        {"http://[2001:db8::1]/", false},
+        {"http://localhost.example.org/", false},
+        {"http://127.0.0.1@scores.example.org/", false},
+        {"http://scores.example.org/127.0.0.1", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(plat::hostIsLoopback(c.address), c.loopback) << c.address;
+}
+
+// In a network namespace of its own, with only loopback up, then with a second interface
+// up too: loopback reaches a server on this machine only, the second one any server.
+TEST(Http, LoopbackCountsAsAConnectionOnlyForAServerOnThisMachine) {
+    realtest::ScopedEnv online("CLATTERBOX_OFFLINE", std::nullopt);
+    const std::string local = "http://127.0.0.1:8733/", remote = "http://scores.example.org/";
+    struct Seen {
+        std::string skip;
+        bool localAlone = false, remoteAlone = true, localOnline = false, remoteOnline = false;
+        bool offlineLocal = true, offlineRemote = true;
+    } seen;
+    // A thread of its own enters the namespace, which ends with the thread; the commands
+    // it starts inherit the namespace.
+    std::thread([&] {
+        if (::unshare(CLONE_NEWNET) != 0) {
+            seen.skip = std::string("no network namespace here: ") + std::strerror(errno);
+            return;
+        }
+        if (std::system("ip link set lo up") != 0) {
+            seen.skip = "ip cannot set up loopback";
+            return;
+        }
+        seen.localAlone = plat::networkIsUp(local);
+        seen.remoteAlone = plat::networkIsUp(remote);
+        if (std::system("ip link add cbtest0 type veth peer name cbtest1 && ip link set cbtest0 up && "
+                        "ip link set cbtest1 up") != 0) {
+            seen.skip = "ip cannot make a second interface";
+            return;
+        }
+        seen.localOnline = plat::networkIsUp(local);
+        seen.remoteOnline = plat::networkIsUp(remote);
+        realtest::ScopedEnv offline("CLATTERBOX_OFFLINE", "1");
+        seen.offlineLocal = plat::makeRealPlatform()->isConnected(local);
+        seen.offlineRemote = plat::makeRealPlatform()->isConnected(remote);
+    }).join();
+    if (!seen.skip.empty()) GTEST_SKIP() << seen.skip;
+
+    EXPECT_TRUE(seen.localAlone) << "a server on this machine is reached through loopback";
+    EXPECT_FALSE(seen.remoteAlone) << "loopback alone reaches no other machine";
+    EXPECT_TRUE(seen.localOnline);
+    EXPECT_TRUE(seen.remoteOnline);
+    EXPECT_FALSE(seen.offlineLocal) << "CLATTERBOX_OFFLINE=1 is offline for every server";
+    EXPECT_FALSE(seen.offlineRemote);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 // slick through the real SDL window, with the sound played by OpenAL's loopback device.
 #include "game/frmMain.h"
 #include "joystick/mapfile.h"
-#include "platform/fake/fake_folder.h"
+#include "support/fake_folder.h"
 #include "platform/real.h"
 #include "private_display.h"
 #include "real_support.h"
@@ -56,6 +56,7 @@ public:
         messages.emplace_back(text);
         return buttons == plat::MessageButtons::YesNo ? plat::MessageResult::No : plat::MessageResult::Ok;
     }
+    void notice(std::string_view text) override { messages.emplace_back(text); }
     void setClipboardText(std::string_view text) override { m_clipboard = text; }
     std::string clipboardText() override { return m_clipboard; }
     std::string programFolder() override { return m_real->programFolder(); }
@@ -66,12 +67,15 @@ public:
     }
     void saveSetting(std::string_view, std::string_view, std::string_view, std::string_view) override {}
     void deleteSetting(std::string_view, std::string_view, std::string_view) override {}
+    std::vector<std::pair<std::string, std::string>> getSettingSection(std::string_view, std::string_view) override {
+        return {};
+    }
     plat::HttpResponse httpGet(const std::string&, plat::HttpTimeouts) override {
         plat::HttpResponse offline;
         offline.error = "offline in this test";
         return offline;
     }
-    bool isConnected() override { return false; }
+    bool isConnected(std::string_view) override { return false; }
 
 private:
     void mixToNow() {

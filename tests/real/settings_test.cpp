@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -106,6 +108,27 @@ TEST(IniSettings, DamagedFileIsReadAroundAndRepairedOnSave) {
 
     writeFile(settings.filePath("Empty"), "");
     EXPECT_EQ(settings.get("Empty", "a", "b", "default"), "default");
+}
+
+TEST(IniSettings, ASectionReadsInOrderAndAnOversizedFileIsNeitherReadNorOverwritten) {
+    TempFolder temp;
+    plat::IniSettings settings(temp.path());
+    // Many keys and sections, a repeated key (the later value wins, in its first place).
+    std::string text = "[keys]\npause=Z\nposition=L\npause=F12\n";
+    for (int i = 0; i < 20000; ++i) text += "[s" + std::to_string(i) + "]\nk" + std::to_string(i) + "=v\n";
+    writeFile(settings.filePath("Clatterbox"), text);
+    using Entries = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(settings.section("Clatterbox", "keys"), (Entries{{"pause", "F12"}, {"position", "L"}}));
+    EXPECT_EQ(settings.get("Clatterbox", "s19999", "k19999", ""), "v");
+
+    // A settings file beyond a megabyte is not one the programs wrote: they leave it whole.
+    const std::string huge = "[keys]\npause=Z\n" + std::string(1 << 20, '#') + "\n";
+    writeFile(settings.filePath("Clatterbox"), huge);
+    EXPECT_TRUE(settings.section("Clatterbox", "keys").empty());
+    EXPECT_EQ(settings.get("Clatterbox", "keys", "pause", "P"), "P");
+    EXPECT_FALSE(settings.save("Clatterbox", "keys", "time", "T"));
+    EXPECT_FALSE(settings.remove("Clatterbox", "keys", "pause"));
+    EXPECT_EQ(readFile(settings.filePath("Clatterbox")), huge);
 }
 
 TEST(IniSettings, ApplicationNameCannotLeaveTheFolder) {

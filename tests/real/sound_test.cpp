@@ -4,7 +4,16 @@
 #include "real/loopback_fixture.h"
 #include "real_support.h"
 
+#include <AL/al.h>
+#include <AL/alc.h>
+#include <AL/alext.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <thread>
+#include <vector>
 
 using realtest::makeTone;
 using realtest::rms;
@@ -38,6 +47,45 @@ protected:
         return played;
     }
 };
+
+// The mix of a looping mono tone at `at` (OpenAL's space, the listener at the origin) on a
+// bare OpenAL Soft loopback device with HRTF and the distance law the game uses. It runs
+// on a thread of its own, so that its context never meets the one of the device tested.
+std::vector<float> renderBareHrtf(const plat::WaveData& tone, std::array<float, 3> at, size_t frames) {
+    std::vector<float> out(frames * 2);
+    std::thread([&] {
+        auto open = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+        auto renderSamples = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
+        ALCdevice* device = open(nullptr);
+        const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
+                                     ALC_FREQUENCY, 44100, ALC_HRTF_SOFT, ALC_TRUE, 0};
+        ALCcontext* context = alcCreateContext(device, attributes);
+        alcMakeContextCurrent(context);
+        alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
+        ALuint buffer = 0, source = 0;
+        alGenBuffers(1, &buffer);
+        alBufferData(buffer, AL_FORMAT_MONO16, tone.bytes.data(), static_cast<ALsizei>(tone.bytes.size()),
+                     static_cast<ALsizei>(tone.format.samplesPerSec));
+        alGenSources(1, &source);
+        alSourcei(source, AL_BUFFER, static_cast<ALint>(buffer));
+        alSourcei(source, AL_LOOPING, AL_TRUE);
+        alSource3f(source, AL_POSITION, at[0], at[1], at[2]);
+        alSourcePlay(source);
+        renderSamples(device, out.data(), static_cast<ALCsizei>(frames));
+        alDeleteSources(1, &source);
+        alDeleteBuffers(1, &buffer);
+        alcMakeContextCurrent(nullptr);
+        alcDestroyContext(context);
+        alcCloseDevice(device);
+    }).join();
+    return out;
+}
+
+double largestDifference(const std::vector<float>& a, const std::vector<float>& b) {
+    double largest = 0;
+    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) largest = std::max(largest, std::fabs(double(a[i]) - b[i]));
+    return largest;
+}
 
 // Full-scale level of the test tone: amplitude 0.5 as root mean square.
 constexpr double kToneLevel = 0.5 / M_SQRT2;
@@ -73,7 +121,9 @@ TEST_F(LoopbackSound, PositionalSourceIsHeardBySideAndDistance) {
     }
 }
 
-TEST_F(LoopbackSound, PanAndVolumeSetEachChannel) {
+// The same law through speakers and through headphones (HRTF): a plain sound never
+// passes the HRTF, so -10000 silences the far ear in both.
+TEST_F(LoopbackSound, PanAndVolumeSetEachChannelWithOrWithoutHeadphones) {
     struct Case {
         int32_t pan, volume;
         double left, right;
@@ -89,16 +139,58 @@ TEST_F(LoopbackSound, PanAndVolumeSetEachChannel) {
         {-10000, -600, 0.501, 0},
         {0, -10000, 0, 0},
     };
-    auto buffer = make({}, plat::BufferKind::Plain);
+    auto mono = make({}, plat::BufferKind::Plain);
+    auto stereo = make({.channels = 2}, plat::BufferKind::Plain);
+    for (const bool headphones : {false, true, false}) {
+        ASSERT_TRUE(m_sound->setHeadphoneMode(headphones));
+        ASSERT_EQ(m_sound->headphoneMode(), headphones);
+        for (plat::SoundBuffer* buffer : {mono.get(), stereo.get()}) {
+            for (const Case& c : cases) {
+                SCOPED_TRACE(testing::Message() << (headphones ? "headphones" : "speakers") << ", "
+                                                << (buffer == mono.get() ? "mono" : "stereo") << ", pan " << c.pan
+                                                << ", volume " << c.volume);
+                buffer->setPan(c.pan);
+                buffer->setVolume(c.volume);
+                EXPECT_EQ(buffer->pan(), c.pan);
+                EXPECT_EQ(buffer->volume(), c.volume);
+                const Levels measured = levels(*buffer);
+                EXPECT_NEAR(measured.left, c.left * kToneLevel, 0.02 * kToneLevel + 1e-5);
+                EXPECT_NEAR(measured.right, c.right * kToneLevel, 0.02 * kToneLevel + 1e-5);
+            }
+        }
+    }
+}
+
+// Each kind's volume scales only the buffers of that kind, duplicates included, on top
+// of their own volume: a level of n tenths is heard at n tenths of the amplitude.
+TEST_F(LoopbackSound, EachKindsVolumeChangesOnlyThatKindByItsAmount) {
+    using plat::SoundKind;
+    auto speech = make({}, plat::BufferKind::Plain);
+    auto effect = make({}, plat::BufferKind::Plain);
+    auto music = make({}, plat::BufferKind::Plain);
+    effect->setSoundKind(SoundKind::Effect);
+    music->setSoundKind(SoundKind::Music);
+    music->setVolume(-600);  // the music's own volume stays as it was set
+    auto effectCopy = m_sound->duplicate(*effect);
+    ASSERT_TRUE(effectCopy);
+    EXPECT_EQ(effectCopy->soundKind(), SoundKind::Effect);
+
+    struct Case {
+        SoundKind kind;
+        int level;  // tenths of full amplitude
+    };
+    const Case cases[] = {{SoundKind::Speech, 5}, {SoundKind::Effect, 2}, {SoundKind::Music, 8},
+                          {SoundKind::Effect, 10}, {SoundKind::Speech, 1}};
+    double expected[3] = {1, 1, 1};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "pan " << c.pan << ", volume " << c.volume);
-        buffer->setPan(c.pan);
-        buffer->setVolume(c.volume);
-        EXPECT_EQ(buffer->pan(), c.pan);
-        EXPECT_EQ(buffer->volume(), c.volume);
-        const Levels measured = levels(*buffer);
-        EXPECT_NEAR(measured.left, c.left * kToneLevel, 0.02 * kToneLevel + 1e-5);
-        EXPECT_NEAR(measured.right, c.right * kToneLevel, 0.02 * kToneLevel + 1e-5);
+        expected[static_cast<int>(c.kind)] = c.level / 10.0;
+        m_sound->setKindVolume(c.kind, static_cast<int32_t>(std::lround(2000 * std::log10(c.level / 10.0))));
+        SCOPED_TRACE(testing::Message() << "kind " << static_cast<int>(c.kind) << " at " << c.level);
+        EXPECT_NEAR(levels(*speech).left, expected[0] * kToneLevel, 0.02 * kToneLevel);
+        EXPECT_NEAR(levels(*effect).left, expected[1] * kToneLevel, 0.02 * kToneLevel);
+        EXPECT_NEAR(levels(*effectCopy).left, expected[1] * kToneLevel, 0.02 * kToneLevel);
+        EXPECT_NEAR(levels(*music).left, expected[2] * 0.501 * kToneLevel, 0.02 * kToneLevel);
+        EXPECT_EQ(music->volume(), -600);
     }
 }
 
@@ -228,22 +320,62 @@ TEST_F(LoopbackSound, DataItCannotPlayIsRefused) {
     EXPECT_FALSE(refused([](plat::WaveData& w) { w.length += 1000; }));
 }
 
-TEST_F(LoopbackSound, HeadphoneModeCanBeSwitchedOffAgain) {
-    EXPECT_FALSE(m_sound->headphoneMode());
-    auto buffer = make({}, plat::BufferKind::Plain);
-    buffer->setPan(-10000);
+// A sound keeps playing where it was when headphones are switched on or off.
+TEST_F(LoopbackSound, SwitchingHeadphonesKeepsEverySoundWhereItWas) {
+    auto loop = make({.seconds = 2.0}, plat::BufferKind::Plain);
+    auto oneShot = make({.seconds = 2.0}, plat::BufferKind::Positional);
+    loop->play(true);
+    oneShot->play(false);
+    render(0.5);
+    ASSERT_TRUE(m_sound->setHeadphoneMode(true));
+    EXPECT_TRUE(loop->isPlaying());
+    ASSERT_TRUE(oneShot->isPlaying());
+    // The one-shot ends about 1.5 s later, not 2 s: it went on from where it stood.
+    const double left = secondsUntilStopped(*oneShot);
+    EXPECT_NEAR(left, 1.5, 0.1);
+}
 
-    const bool on = m_sound->setHeadphoneMode(true);
-    EXPECT_EQ(m_sound->headphoneMode(), on);
-    if (on) {
-        EXPECT_GT(levels(*buffer).right, 0.01 * kToneLevel) << "through HRTF the far ear hears it too";
+// Through headphones the field lies on the horizontal plane around the listener, with
+// north ahead. Each source of the field, two squares from the listener, must mix exactly
+// as a bare OpenAL Soft device with HRTF mixes a source two units away in that direction
+// (OpenAL's own space: -z ahead, +x right), and unlike one in the opposite direction.
+TEST(HeadphoneField, NorthIsAheadSouthBehindEastRightWestLeft) {
+    struct Case {
+        const char* where;
+        float x, y;                        // the source on the field; the listener is at (2, 3)
+        std::array<float, 3> ahead, opposite;   // in OpenAL's space, relative to the listener
+    };
+    const Case cases[] = {
+        {"north", 2, 1, {0, 0, -2}, {0, 0, 2}},
+        {"south", 2, 5, {0, 0, 2}, {0, 0, -2}},
+        {"east", 4, 3, {2, 0, 0}, {-2, 0, 0}},
+        {"west", 0, 3, {-2, 0, 0}, {2, 0, 0}},
+    };
+    constexpr size_t kFrames = 8192;
+    const plat::WaveData tone = makeTone({.seconds = 1.0});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        plat::SoundOptions options;
+        options.loopback = true;
+        options.headphones = true;
+        auto sound = plat::openOpenALSound(options);
+        ASSERT_TRUE(sound);
+        ASSERT_TRUE(sound->headphoneMode()) << "OpenAL Soft renders no HRTF here";
+        auto source = sound->createBuffer(tone, plat::BufferKind::Positional, "tone");
+        ASSERT_TRUE(source);
+        sound->setListenerPosition(2, 3, 0);
+        source->setPosition(c.x, c.y, 0);
+        source->play(true);
+        const std::vector<float> heard = sound->render(kFrames);
+        source.reset();
+        sound.reset();
+
+        const std::vector<float> expected = renderBareHrtf(tone, c.ahead, kFrames);
+        const std::vector<float> opposite = renderBareHrtf(tone, c.opposite, kFrames);
+        ASSERT_EQ(heard.size(), expected.size());
+        EXPECT_LT(largestDifference(heard, expected), 1e-5);
+        EXPECT_GT(largestDifference(heard, opposite), 0.01);
     }
-
-    EXPECT_TRUE(m_sound->setHeadphoneMode(false));
-    EXPECT_FALSE(m_sound->headphoneMode());
-    const Levels measured = levels(*buffer);
-    EXPECT_NEAR(measured.left, kToneLevel, 0.02 * kToneLevel);
-    EXPECT_LT(measured.right, 1e-5);
 }
 
 }  // namespace

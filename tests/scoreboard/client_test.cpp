@@ -1,6 +1,6 @@
 // brindleScore on the fake machine: the pending score in the settings store, what each
 // request carries, result codes, statistics pieces and top lists, and bad replies.
-#include "platform/fake/fake_folder.h"
+#include "support/fake_folder.h"
 #include "platform/fake/fake_platform.h"
 #include "scoreboard/base64.h"
 #include "scoreboard/brindleScore.h"

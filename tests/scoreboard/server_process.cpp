@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -22,8 +23,9 @@ std::string scoreServerProgram() {
     return ::access(path.c_str(), X_OK) == 0 ? path : std::string();
 }
 
-ServerProcess::ServerProcess(std::string database, std::vector<std::string> extra)
-    : m_database(std::move(database)), m_extra(std::move(extra)) {}
+ServerProcess::ServerProcess(std::string database, std::vector<std::string> extra,
+                             std::vector<std::string> environment)
+    : m_database(std::move(database)), m_extra(std::move(extra)), m_environment(std::move(environment)) {}
 
 ServerProcess::~ServerProcess() { stop(); }
 
@@ -38,16 +40,24 @@ bool ServerProcess::start() {
         m_error = "pipe failed";
         return false;
     }
-    std::vector<std::string> args = {program, "--port", "0", "--db", m_database};
+    std::vector<std::string> args = {program, "--port", "0", "--db", m_database, "--post-burst", "0"};
     args.insert(args.end(), m_extra.begin(), m_extra.end());
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry; ++entry) environment.emplace_back(*entry);
+    environment.insert(environment.end(), m_environment.begin(), m_environment.end());
+    std::vector<char*> envp;
+    for (std::string& entry : environment) envp.push_back(entry.data());
+    envp.push_back(nullptr);
 
     m_pid = ::fork();
     if (m_pid == 0) {
+        // A server never outlives the tests that started it, even when they are killed.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         ::dup2(pipeEnds[1], STDOUT_FILENO);
-        ::execv(program.c_str(), argv.data());
+        ::execve(program.c_str(), argv.data(), envp.data());
         ::_exit(127);
     }
     ::close(pipeEnds[1]);
@@ -74,7 +84,19 @@ bool ServerProcess::start() {
     }
     m_baseUrl = line.substr(prefix.size());
     while (!m_baseUrl.empty() && (m_baseUrl.back() == '\n' || m_baseUrl.back() == '\r')) m_baseUrl.pop_back();
+    m_reader = std::thread([this] {
+        char chunk[4096];
+        for (ssize_t n; (n = ::read(m_output, chunk, sizeof chunk)) > 0;) {
+            std::lock_guard lock(m_outputMutex);
+            if (m_outputText.size() < (16u << 20)) m_outputText.append(chunk, static_cast<size_t>(n));
+        }
+    });
     return true;
+}
+
+std::string ServerProcess::output() {
+    std::lock_guard lock(m_outputMutex);
+    return m_outputText;
 }
 
 bool ServerProcess::stop() {
@@ -96,6 +118,7 @@ bool ServerProcess::stop() {
         clean = clean && WIFEXITED(status) && WEXITSTATUS(status) == 0;
         m_pid = -1;
     }
+    if (m_reader.joinable()) m_reader.join();  // the output ended with the process
     if (m_output >= 0) {
         ::close(m_output);
         m_output = -1;

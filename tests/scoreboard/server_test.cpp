@@ -1,11 +1,13 @@
-// The real score server on 127.0.0.1 with the real curl backend: the client's whole
-// round trip, what the server refuses, scores kept across restarts, and a server that is
-// stopped or never answers.
-#include "platform/fake/fake_folder.h"
+// The real score server on 127.0.0.1 with the real curl backend, on each of its stores
+// (an SQLite file, a private PostgreSQL server): the client's whole round trip, what the
+// server refuses, scores kept across restarts and kills, backups and removals while it
+// runs, two servers sharing one database, and a server that is stopped or never answers.
+#include "support/fake_folder.h"
 #include "platform/real.h"
 #include "scoreboard/brindleScore.h"
 #include "scoreboard/scorecodec.h"
 #include "post_builder.h"
+#include "postgres_instance.h"
 #include "server_process.h"
 
 #include <gtest/gtest.h>
@@ -14,18 +16,26 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <thread>
 
 using scoretest::kConfig;
 using scoretest::Post;
+using scoretest::PostgresInstance;
 using scoretest::ServerProcess;
 using scoretest::SilentServer;
 
 namespace {
 
-class RealServer : public testing::Test {
+enum class Store { Sqlite, Postgres };
+
+std::string storeName(const testing::TestParamInfo<Store>& info) {
+    return info.param == Store::Sqlite ? "SQLite" : "PostgreSQL";
+}
+
+class ServerFixture : public testing::Test {
 protected:
-    void SetUp() override {
+    void startServer(Store store) {
         if (!std::getenv("CLATTERBOX_BIN")) GTEST_SKIP() << "CLATTERBOX_BIN is not set";
         ASSERT_FALSE(scoretest::scoreServerProgram().empty()) << "scoreserver is not built";
         folder = plat::fake::makeFakeTempFolder();
@@ -33,11 +43,22 @@ protected:
         ::setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
         ::setenv("XDG_DATA_HOME", (folder + "/data").c_str(), 1);
         ::unsetenv("CLATTERBOX_OFFLINE");
-        database = folder + "/scores.db";
+        database = newDatabase(store);
+        ASSERT_FALSE(database.empty());
         server = std::make_unique<ServerProcess>(database);
         ASSERT_TRUE(server->start()) << server->error();
         platform = plat::makeRealPlatform();
         statsFile = plat::joinPath(platform->systemFolder(), "brindleclatterboxstats");
+    }
+
+    // A fresh SQLite file in the test's folder, or a fresh database on the private
+    // PostgreSQL server.
+    std::string newDatabase(Store store) {
+        static int made = 0;
+        if (store == Store::Sqlite) return folder + "/scores" + std::to_string(++made) + ".db";
+        PostgresInstance* postgres = PostgresInstance::shared();
+        if (!postgres) ADD_FAILURE() << PostgresInstance::startError();
+        return postgres ? postgres->newDatabase() : std::string();
     }
 
     // A client unlocked against `base`, with the time-out given.
@@ -93,9 +114,23 @@ protected:
     std::unique_ptr<plat::Platform> platform;
 };
 
+// The tests every store must pass.
+class RealServer : public ServerFixture, public testing::WithParamInterface<Store> {
+protected:
+    void SetUp() override { startServer(GetParam()); }
+    bool sqlite() const { return GetParam() == Store::Sqlite; }
+};
+INSTANTIATE_TEST_SUITE_P(Stores, RealServer, testing::Values(Store::Sqlite, Store::Postgres), storeName);
+
+// What only the SQLite store has (its write-ahead log), or what does not depend on the store.
+class SqliteServer : public ServerFixture {
+protected:
+    void SetUp() override { startServer(Store::Sqlite); }
+};
+
 }  // namespace
 
-TEST_F(RealServer, ScorePostedPlacedListedAndItsStatisticsStoredWhole) {
+TEST_P(RealServer, ScorePostedPlacedListedAndItsStatisticsStoredWhole) {
     auto client = clientFor(server->baseUrl());
     ASSERT_TRUE(client->Online());
 
@@ -134,7 +169,7 @@ TEST_F(RealServer, ScorePostedPlacedListedAndItsStatisticsStoredWhole) {
     EXPECT_EQ(client->numReturned(), 0);
 }
 
-TEST_F(RealServer, PercentEncodedValuesArriveUnchanged) {
+TEST_P(RealServer, PercentEncodedValuesArriveUnchanged) {
     auto client = clientFor(server->baseUrl());
     const std::string name = "Zo\xC3\xAB & Co=1+2%3?#/x";
     client->userName(name);
@@ -148,7 +183,7 @@ TEST_F(RealServer, PercentEncodedValuesArriveUnchanged) {
     EXPECT_EQ(client->obtainLevel(1), 4);
 }
 
-TEST_F(RealServer, RefusesForgedUnknownAndOversizedRequestsWithoutStoringThem) {
+TEST_P(RealServer, RefusesForgedUnknownAndOversizedRequestsWithoutStoringThem) {
     const std::string base = server->baseUrl();
     const struct {
         const char* what;
@@ -168,6 +203,8 @@ TEST_F(RealServer, RefusesForgedUnknownAndOversizedRequestsWithoutStoringThem) {
         {"a country too long", Post::valid(5000, '8', "77").set("UserCountry", std::string(65, 'c'))},
         {"an encoded score too long", Post::valid(5000, '8', "77").set("UserScore", std::string(300, '.'))},
         {"a level that is not a number", Post::valid(5000, '8', "77").set("GameLevel", "3; DROP TABLE scores")},
+        {"a level below 1", Post::valid(5000, '8', "77").set("GameLevel", "0")},
+        {"a level above 200", Post::valid(5000, '8', "77").set("GameLevel", "201")},
         {"a transaction that is not a number", Post::valid(5000, '8', "77").set("TransID", "7x")},
         {"a repeated key", Post::valid(5000, '8', "77").add("UserScore", score::encodeText("900008", "77", kConfig.addend))},
     };
@@ -195,12 +232,14 @@ TEST_F(RealServer, RefusesForgedUnknownAndOversizedRequestsWithoutStoringThem) {
     EXPECT_EQ(get(view + "InTop=32767&GameDifficulty=8").status, 200);
 }
 
-TEST_F(RealServer, ScoresAreKeptAcrossRestarts) {
+TEST_P(RealServer, ScoresAreKeptAcrossRestarts) {
     auto client = clientFor(server->baseUrl());
     client->storeScore("", 4321, 1, 9, "", false);
     ASSERT_EQ(client->sendScore(0), brindleScore::kDone);
     EXPECT_TRUE(server->stop()) << "the server ends cleanly on SIGTERM";
-    EXPECT_FALSE(std::filesystem::exists(database + "-wal")) << "everything was moved into the database file";
+    if (sqlite()) {
+        EXPECT_FALSE(std::filesystem::exists(database + "-wal")) << "everything was moved into the database file";
+    }
 
     ServerProcess again(database);
     ASSERT_TRUE(again.start()) << again.error();
@@ -211,7 +250,7 @@ TEST_F(RealServer, ScoresAreKeptAcrossRestarts) {
     EXPECT_EQ(client->obtainLevel(1), 9);
 }
 
-TEST_F(RealServer, EveryScoreAcknowledgedBeforeTheServerIsKilledIsKept) {
+TEST_P(RealServer, EveryScoreAcknowledgedBeforeTheServerIsKilledIsKept) {
     const auto acknowledged = postAtOnce(server->baseUrl(), 4, 50);
     server->kill();
 
@@ -223,7 +262,7 @@ TEST_F(RealServer, EveryScoreAcknowledgedBeforeTheServerIsKilledIsKept) {
     for (const std::string& transID : acknowledged) EXPECT_GT(score::findPosition(list, transID), 0) << transID;
 }
 
-TEST_F(RealServer, TheWriteAheadLogStaysWithinItsLimitWhilePlayersPostAndRead) {
+TEST_F(SqliteServer, TheWriteAheadLogStaysWithinItsLimitWhilePlayersPostAndRead) {
     constexpr int kLimit = 64;
     const std::string small = folder + "/small.db";
     ServerProcess limited(small, {"--wal-pages", std::to_string(kLimit)});
@@ -244,7 +283,7 @@ TEST_F(RealServer, TheWriteAheadLogStaysWithinItsLimitWhilePlayersPostAndRead) {
     EXPECT_TRUE(limited.stop()) << "the server ends cleanly on SIGTERM";
 }
 
-TEST_F(RealServer, AStoppedOrSilentServerIsASendingErrorAndTheScoreStaysPending) {
+TEST_F(SqliteServer, AStoppedOrSilentServerIsASendingErrorAndTheScoreStaysPending) {
     const std::string stoppedAddress = server->baseUrl();
     EXPECT_TRUE(server->stop()) << "the server ends cleanly on SIGTERM, even straight after starting";
     SilentServer silent;
@@ -258,5 +297,159 @@ TEST_F(RealServer, AStoppedOrSilentServerIsASendingErrorAndTheScoreStaysPending)
         EXPECT_EQ(client->checkScore(10), -1) << base;
         EXPECT_EQ(client->obtainRemoteData(10, 2), -1) << base;
         EXPECT_EQ(client->sendStats(statsFile), brindleScore::kSendError) << base;
+    }
+}
+
+TEST_P(RealServer, AReplayedPostStoresOneRowAndAnotherScoreCannotTakeItsTransaction) {
+    const std::string base = server->baseUrl();
+    const struct {
+        const char* what;
+        Post post;
+        int status;
+    } posts[] = {
+        {"a post at the highest level", Post::valid(7000, '8', "500").set("GameLevel", "200"), 200},
+        {"the same post again", Post::valid(7000, '8', "500").set("GameLevel", "200"), 200},
+        {"the same post under another name", Post::valid(7000, '8', "500").set("UserName", "Copy Cat"), 200},
+        {"another score under the same transaction", Post::valid(9000, '8', "500"), 400},
+        {"the same transaction at another difficulty", Post::valid(7000, '7', "500").set("GameLevel", "1"), 200},
+    };
+    for (const auto& p : posts) {
+        const plat::HttpResponse reply = plat::curlGet(p.post.url(base), {});
+        EXPECT_EQ(reply.status, p.status) << p.what << ": " << reply.body;
+    }
+    EXPECT_EQ(topList(base, 10, '8'), "count=1:500@1;7000~Hand Made^200[]");
+    EXPECT_EQ(topList(base, 10, '7'), "count=1:500@1;7000~Hand Made^1[]");
+}
+
+// Players posting through `bases` in turn, one thread each, until `stop` is set or each has
+// posted `postsEach` scores; the transactions acknowledged before `deadline` was set are
+// added to `before`, all to `all`.
+struct Posters {
+    std::atomic<bool> stop{false}, deadline{false};
+    std::mutex mutex;
+    std::vector<std::string> before, all;
+    std::vector<std::thread> threads;
+
+    void start(const std::vector<std::string>& bases, int players, int postsEach) {
+        for (int p = 0; p < players; ++p)
+            threads.emplace_back([this, bases, p, postsEach] {
+                for (int i = 0; !stop && i < postsEach; ++i) {
+                    const std::string transID = std::to_string(100000 * (p + 1) + i);
+                    const std::string& base = bases[static_cast<size_t>(i) % bases.size()];
+                    if (plat::curlGet(Post::valid(1000 + i, '8', transID).url(base), plat::HttpTimeouts{2000, 5000})
+                            .body != "OK")
+                        continue;
+                    // Answered before the deadline, not merely sent before it.
+                    const bool early = !deadline;
+                    std::lock_guard lock(mutex);
+                    all.push_back(transID);
+                    if (early) before.push_back(transID);
+                }
+            });
+    }
+    void finish() {
+        stop = true;
+        for (std::thread& thread : threads) thread.join();
+        threads.clear();
+    }
+    ~Posters() { finish(); }
+};
+
+TEST_P(RealServer, ABackupTakenWhilePlayersPostHoldsEveryScoreAcknowledgedBeforeIt) {
+    Posters posters;
+    posters.start({server->baseUrl()}, 4, 120);
+    for (bool enough = false; !enough; std::this_thread::sleep_for(std::chrono::milliseconds(1))) {
+        std::lock_guard lock(posters.mutex);
+        enough = posters.all.size() >= 200;
+    }
+    posters.deadline = true;
+    const std::string copy = folder + "/backup";
+    std::string output;
+    const int status = scoretest::runProgram({scoretest::scoreServerProgram(), "--db", database, "backup", copy}, &output);
+    // Posting goes on through the backup and a while after it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    posters.finish();
+    ASSERT_EQ(status, 0) << output;
+
+    // The copy is a database of its own: a PostgreSQL dump is restored into a new one.
+    std::string restored = copy;
+    if (!sqlite()) {
+        restored = newDatabase(Store::Postgres);
+        ASSERT_EQ(scoretest::runProgram({PostgresInstance::program("pg_restore"), "--no-owner", "--dbname=" + restored,
+                                         copy}, &output), 0) << output;
+    }
+    ServerProcess fromBackup(restored);
+    ASSERT_TRUE(fromBackup.start()) << fromBackup.error();
+    const std::string list = topList(fromBackup.baseUrl(), 500);
+    ASSERT_GE(posters.before.size(), 200u);
+    const size_t kept = static_cast<size_t>(score::leadingNumber(std::string_view(list).substr(6)));
+    EXPECT_GE(kept, posters.before.size()) << "every score acknowledged before the backup began";
+    for (const std::string& transID : posters.before) {
+        if (score::findPosition(list, transID) > 0) continue;
+        ADD_FAILURE() << "transaction " << transID << " is missing from the backup";
+        break;
+    }
+    // A backup never replaces a file.
+    EXPECT_EQ(scoretest::runProgram({scoretest::scoreServerProgram(), "--db", database, "backup", copy}, &output), 1);
+}
+
+TEST_P(RealServer, TheOperatorRemovesOneScoreOrEveryScoreOfAnAddressWhileTheServerRuns) {
+    const std::string base = server->baseUrl();
+    ASSERT_EQ(plat::curlGet(Post::valid(3000, '8', "11").url(base), {}).status, 200);
+    ASSERT_EQ(plat::curlGet(Post::valid(4000, '8', "12").set("UserEmail", "spam@example.org").url(base), {}).status, 200);
+    ASSERT_EQ(plat::curlGet(Post::valid(5000, '9', "13").set("UserEmail", "spam@example.org").url(base), {}).status, 200);
+    ASSERT_EQ(plat::curlGet(Post::valid(6000, '8', "14").url(base), {}).status, 200);
+
+    const struct {
+        std::vector<std::string> command;
+        int status;
+        const char* says;
+    } commands[] = {
+        {{"remove-email", "spam@example.org"}, 0, "removed 2 scores"},
+        {{"remove-score", "14"}, 0, "removed 1 score"},
+        {{"remove-score", "14"}, 0, "removed 0 scores"},
+        {{"remove-score", "14; DELETE FROM scores"}, 2, "digits"},
+        {{"remove-email"}, 2, "one argument"},
+        {{"erase", "11"}, 2, "unknown command"},
+    };
+    for (const auto& c : commands) {
+        std::vector<std::string> arguments = {scoretest::scoreServerProgram(), "--db", database};
+        arguments.insert(arguments.end(), c.command.begin(), c.command.end());
+        std::string output;
+        EXPECT_EQ(scoretest::runProgram(arguments, &output), c.status) << c.command[0] << ": " << output;
+        EXPECT_NE(output.find(c.says), std::string::npos) << output;
+    }
+    EXPECT_EQ(topList(base, 10, '8'), "count=1:11@1;3000~Hand Made^3[]");
+    EXPECT_EQ(topList(base, 10, '9'), "count=0");
+}
+
+// Servers sharing one PostgreSQL database.
+class SharedDatabase : public ServerFixture {
+protected:
+    void SetUp() override { startServer(Store::Postgres); }
+};
+
+TEST_F(SharedDatabase, TwoServersTakePostsAtOnceAnswerTheSameTopTenAndAKillLosesNothingAcknowledged) {
+    ServerProcess second(database);
+    ASSERT_TRUE(second.start()) << second.error();
+    Posters posters;
+    posters.start({server->baseUrl(), second.baseUrl()}, 4, 120);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    second.kill();
+    // Posts through the killed server fail from now on; the others go on.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    posters.finish();
+
+    ASSERT_TRUE(second.start()) << second.error();
+    const std::string list = topList(server->baseUrl(), 500);
+    EXPECT_EQ(list, topList(second.baseUrl(), 500));
+    EXPECT_EQ(topList(server->baseUrl(), 10), topList(second.baseUrl(), 10));
+    ASSERT_GE(posters.all.size(), 50u);
+    // A post the killed server committed but could not answer is stored unacknowledged.
+    EXPECT_GE(score::leadingNumber(std::string_view(list).substr(6)), static_cast<int32_t>(posters.all.size()));
+    for (const std::string& transID : posters.all) {
+        if (score::findPosition(list, transID) > 0) continue;
+        ADD_FAILURE() << "transaction " << transID << " was acknowledged and lost";
+        break;
     }
 }

@@ -2,11 +2,14 @@
 // after every quit), the bookkeeping of each game, and the checks after it.
 #include "soak_session.h"
 
-#include "platform/fake/fake_folder.h"
+#include "support/fake_folder.h"
 #include "scoreboard/scorecodec.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 namespace soak {
 namespace {
@@ -44,7 +47,12 @@ Session::Session(uint64_t seed)
       m_fake(m_folder),
       m_checker(m_folder) {
     m_targetGames = between(1, kMostGamesPerSession);
-    m_fake.setLogging(false);
+    if (const char* path = std::getenv("CLATTERBOX_SOAK_SOUNDLOG"); path && *path) {
+        m_soundLog.open(path, std::ios::binary | std::ios::app);
+        m_soundLog << "session " << seed << "\n";
+    }
+    m_fake.setLogging(m_soundLog.is_open());
+    m_fake.setLogLimit(std::numeric_limits<size_t>::max());
     // The clock moves 2 to 16 ms per yield: a fast machine or a slow one. (The scenario
     // tests run at 1 ms; coarser steps let the soak play more games and put more keys
     // into one yield.)
@@ -127,7 +135,22 @@ SessionResult Session::run() {
         m_playing = false;
     }
     m_figures.virtualMs = m_fake.nowMs();
+    writeSoundLog();
     return m_result;
+}
+
+// Appends the sound operations logged so far to the sound log file and forgets them, so
+// that a long session's log never piles up in memory.
+void Session::writeSoundLog() {
+    if (!m_soundLog.is_open()) return;
+    char line[512];
+    for (const plat::fake::SoundEvent& e : m_fake.log()) {
+        std::snprintf(line, sizeof line, "%lld %s %s %d %.9g %.9g %.9g %lld\n",
+                      static_cast<long long>(e.timeMs), e.name.c_str(), e.op.c_str(), e.bufferId,
+                      e.x, e.y, e.z, static_cast<long long>(e.value));
+        m_soundLog << line;
+    }
+    m_fake.clearLog();
 }
 
 void Session::fail(const std::string& what) {
@@ -151,6 +174,7 @@ bool Session::inMainMenu() const {
 // The player's turn at every yield, inside whatever loop the program is in. True ends
 // the run: a check failed or the program is stuck.
 bool Session::onYield() {
+    if (m_fake.log().size() >= 10000) writeSoundLog();
     if (!m_game || !m_result.failures.empty()) return true;
     frmMain& game = *m_game;
     const int64_t now = m_fake.nowMs();

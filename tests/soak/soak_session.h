@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
@@ -73,8 +74,10 @@ private:
     bool inMainMenu() const;
     std::string directionToNearestCoin(int64_t& holdMs);
     void answerHttp();
+    void writeSoundLog();
 
     std::mt19937_64 m_rng;
+    std::ofstream m_soundLog;         // CLATTERBOX_SOAK_SOUNDLOG: every sound operation, for comparing builds
     std::string m_folder;
     plat::fake::FakePlatform m_fake;
     Checker m_checker;

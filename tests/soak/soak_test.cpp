@@ -4,6 +4,8 @@
 //   CLATTERBOX_SOAK_GAMES=n        play at least n games (sessions are added until then)
 //   CLATTERBOX_SOAK_FIRST_SEED=s   start at seed s instead of 1, to explore other games
 //   CLATTERBOX_SOAK_SEED=s         replay the one session of seed s
+//   CLATTERBOX_SOAK_SOUNDLOG=file  append every sound operation of the fake machine to the
+//                                  file: the same seeds give the same bytes on the same code
 #include "soak.h"
 
 #include <gtest/gtest.h>

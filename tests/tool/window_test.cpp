@@ -2,6 +2,8 @@
 // tab order, the starting focus, the menu, the welcome question and the real message box.
 #include "tool_fixture.h"
 
+#include "platform/message/qt_message_box.h"
+
 #include <QAccessible>
 #include <QAccessibleInterface>
 #include <QApplication>
@@ -195,7 +197,8 @@ TEST(RealMessageBox, ShowsTitleTextIconAndDefaultAndReturnsTheClick) {
                 box->button(c.click)->click();
             }
         });
-        const plat::MessageResult result = tool::showMessageBox("A question?", c.title, c.icon, c.buttons, c.defaultNo);
+        const plat::MessageResult result =
+            plat::showQtMessageBox("A question?", c.title, c.icon, c.buttons, c.defaultNo, nullptr);
         EXPECT_EQ(result, c.expected);
         EXPECT_EQ(seenTitle, c.shownTitle);
         EXPECT_EQ(seenText, "A question?");

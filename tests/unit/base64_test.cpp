@@ -1,6 +1,6 @@
 // Base64 pads short groups, skips what is not in the alphabet and agrees with the
 // system's own encoder.
-#include "platform/fake/fake_folder.h"
+#include "support/fake_folder.h"
 #include "scoreboard/base64.h"
 
 #include <gtest/gtest.h>

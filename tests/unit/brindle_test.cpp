@@ -1,7 +1,7 @@
 // The brindle program scrambles a recording's samples, leaves its headers plain, undoes
 // itself, and refuses what is not a WAVE file.
 #include "audio/wavefile.h"
-#include "platform/fake/fake_folder.h"
+#include "support/fake_folder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The fake backend keeps time, plays, scripts keys and ends runs as the scenario tests rely on.
 #include "audio/wavefile.h"
-#include "platform/fake/fake_folder.h"
+#include "support/fake_folder.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/keycodes.h"
 

@@ -1,6 +1,6 @@
 // The joystick mapping file: its fourteen CR LF lines, and what reading accepts and rejects.
 #include "joystick/mapfile.h"
-#include "platform/fake/fake_folder.h"
+#include "support/fake_folder.h"
 #include "platform/platform.h"
 
 #include <gtest/gtest.h>

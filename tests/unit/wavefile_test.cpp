@@ -1,7 +1,7 @@
 // The wave reader accepts the chunk layouts real files have, rejects broken files
 // without crashing, and the scramble undoes itself.
 #include "audio/wavefile.h"
-#include "platform/fake/fake_folder.h"
+#include "support/fake_folder.h"
 
 #include <gtest/gtest.h>
 

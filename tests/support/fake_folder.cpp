@@ -1,5 +1,5 @@
 // Temporary program folders filled with generated recordings, for tests.
-#include "platform/fake/fake_folder.h"
+#include "support/fake_folder.h"
 
 #include "audio/wavefile.h"
 #include "platform/platform.h"

@@ -125,7 +125,10 @@ void frmMain::runCoinSonar() {
         }
     }
     if (!anySweepCoinPlaying() || intSweepCount == 1) sngSweepTick = 0;
-    if (!blnSweeping || !timePassed(sngSweepTick + 300)) return;
+    // Unheld (no time kept), the ping is no deadline of its own: a lone coin is pinged on
+    // every pass, which restarts it only once it has ended.
+    const double pingAt = sngSweepTick + 300;
+    if (!blnSweeping || (sngSweepTick == 0 ? stillBefore(pingAt) : !timePassed(pingAt))) return;
     const int16_t coin = arrCoinSweep[intSweepIndex];
     placeCoin(coin);
     pingCoin(coin);

@@ -3,7 +3,9 @@
 
 #include "audio/wavefile.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <system_error>
 
 namespace {
@@ -21,6 +23,28 @@ namespace {
 bool frmMain::fileExists(const std::string& path) {
     std::error_code error;
     return std::filesystem::is_regular_file(path, error);
+}
+
+namespace {
+
+// The recordings that are not speech; every other recording speaks.
+// sound names
+constexpr std::string_view kEffectSounds[] = {
+    "coin", "tick", "oiltick", "explode", "fusion", "collect", "neutralize", "piece1", "piece2", "piece3",
+    "piece4", "piece5", "enemyScream", "enemyDie", "getCoin", "walkFast", "smash", "wallWarp", "goodItem",
+    "badItem", "beatLevel", "dropLevel", "loseHealth", "goodGet", "badGet", "goodGone", "badGone",
+    "goodWarn", "badWarn", "walkSpeedup", "walkInvisible", "enemyLaugh", "speedupEnemy", "hazardLoop",
+    "approach1", "approach2", "approach3", "approach4", "enemy", "rocket", "shoot", "tone1", "tone2"};
+// sound names
+constexpr std::string_view kMusicSounds[] = {"backgroundPause", "clatterbox", "menuBackground",
+                                             "backgroundBonus", "gameIntro", "gameOver"};
+
+}  // namespace
+
+plat::SoundKind frmMain::soundKindOf(std::string_view name) {
+    if (std::ranges::find(kMusicSounds, name) != std::end(kMusicSounds)) return plat::SoundKind::Music;
+    if (std::ranges::find(kEffectSounds, name) != std::end(kEffectSounds)) return plat::SoundKind::Effect;
+    return plat::SoundKind::Speech;
 }
 
 void frmMain::loadSound(const std::string& name, plat::SoundRef& slot, bool is3D) {
@@ -47,9 +71,16 @@ void frmMain::loadSound(const std::string& name, plat::SoundRef& slot, bool is3D
                                       name);
     }
     if (!buffer) rejectRecording(platform);
+    buffer->setSoundKind(soundKindOf(name));
     // Releasing a buffer silences it: whatever the slot held stops here.
     if (slot) slot->stop();
     slot = std::move(buffer);
+}
+
+plat::SoundRef frmMain::duplicateSound(const plat::SoundBuffer& source) {
+    plat::SoundRef copy = objDS ? objDS->duplicate(source) : nullptr;
+    if (!copy) rejectRecording(platform);
+    return copy;
 }
 
 // Start-up, before the sound pools are made from the positional templates.

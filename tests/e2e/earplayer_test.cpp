@@ -1,0 +1,36 @@
+// The player by ear against its goal: from the main menu of the real game, an Easy game
+// whose first two levels it finishes hearing only the mix and pressing only keys.
+#include "e2e/harness.h"
+#include "e2e/player/earplayer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace e2e {
+namespace {
+
+class EarPlayerTest : public RealGameTest {};
+
+// Five minutes of play for the two levels' 40 coins, 7.5 s a coin: a player who has
+// learned the sonar walks to a coin a few squares away in a few seconds, and the robot
+// sets the pace (it walks a square every 0.92 s on level 1 and 0.65 s on level 2).
+constexpr double kFairSeconds = 300;
+
+// Not yet met (bench/README.md has the figures): the robot catches the player too
+// often. Run it with --gtest_also_run_disabled_tests.
+TEST_F(EarPlayerTest, DISABLED_FinishesLevelsOneAndTwoOnEasy) {
+    player::PlayerOptions options;
+    options.seed = "1";
+    options.timeLimit = kFairSeconds;
+    // A failed run keeps its mix and beliefs in the build folder's test output.
+    options.keepFolder = std::string(std::getenv("CLATTERBOX_BIN")) + "/../Testing/earplayer";
+    const player::RunResult result = player::EarPlayer(options).play();
+    EXPECT_TRUE(result.finished) << result.why << "; the mix and the beliefs are in " << result.keptIn;
+    EXPECT_GE(result.coins, 40) << "every coin of both levels is heard taken";
+    EXPECT_LE(result.seconds, kFairSeconds);
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,98 @@
+// A player that plays the real game by ear alone: it hears only the stereo mix the
+// game writes and presses only keys. It knows the rules and the recordings, nothing of
+// the game's memory, files or log.
+#pragma once
+
+#include "e2e/harness.h"
+#include "e2e/player/hearing.h"
+#include "e2e/player/keys.h"
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace e2e::player {
+
+struct PlayerOptions {
+    int sonarSize = 1;           // how many of the nearest coins the sonar names (1..5)
+    int levels = 2;              // levels to finish from level 1
+    double timeLimit = 300;      // seconds of play from level 1's announcement
+    std::string seed;            // the game's seed; empty: the clock's
+    std::string keepFolder;      // where a failed run's mix and beliefs are kept ("": nowhere)
+    bool keepAlways = false;     // keep them even when the run succeeds
+    bool echo = false;           // print every belief as it forms, too
+};
+
+// What one run came to.
+struct RunResult {
+    bool finished = false;       // every level done, the next one announced
+    std::string why;             // why not, when not
+    int coins = 0;               // "getCoin" heard
+    int steps = 0;
+    int wrongTurns = 0;          // steps that, in hindsight, led away from the coin taken next
+    int crashes = 0;             // "smash" heard
+    int hits = 0;                // "loseHealth" heard
+    double seconds = 0;          // from level 1's announcement to the last level's end
+    std::vector<double> levelSeconds;   // each level's length
+    std::string keptIn;          // the folder holding the mix and beliefs, when kept
+};
+
+class EarPlayer {
+public:
+    explicit EarPlayer(PlayerOptions options) : m_options(std::move(options)) {}
+    // Starts the game, walks its menus to an Easy game and plays it.
+    RunResult play();
+
+private:
+    struct Cell {
+        int x = -10, y = -10;
+    };
+    enum class Move { Left, Right, Up, Down };
+    struct Steps {
+        Move move;
+        int count;
+    };
+
+    bool toFirstLevel();
+    void playLevels();
+    // What the mix says since the last look: coins taken, crashes, hits, levels.
+    void hearEvents();
+    void onLevelAnnounced(int level, double at);
+    double mixNow() const;           // where the mix stands, on the capture's clock
+    // The coin sonar heard afresh since the last keys; nothing when a cue or the end came first.
+    std::optional<CoinHeard> hearSonar();
+    Steps choose(const CoinHeard& coin) const;
+    void step(Steps steps);
+    void believe(const CoinHeard& coin, Steps steps);
+    void note(const std::string& line);
+    void keep();
+
+    PlayerOptions m_options;
+    std::unique_ptr<Game> m_game;
+    std::unique_ptr<CoinEar> m_coinEar;
+    std::unique_ptr<Keys> m_keys;
+    RunResult m_result;
+    std::ostringstream m_beliefs;
+
+    double m_pressedAt = 0;          // capture time of the last key
+    double m_heardAt = 0;            // capture time of the last hearing
+    double m_pressSeconds = 0;       // the longest that typing one key took
+    double m_playStart = 0;          // capture time of level 1's announcement
+    double m_levelStart = 0;
+    int m_level = 1;
+    double m_scanned = 0;            // capture time up to which events were looked for
+    double m_quietUntil = 0;         // the game's own loud cues end here: no sonar before
+    std::map<std::string, double> m_lastHeard;
+    double m_levelWordAt = -1;
+    Heard m_robot;                   // the robot's last step heard       // a "sayLevel" whose number is still to be heard
+
+    Cell m_cell;                     // where the player believes it stands
+    Cell m_sinceCoin;                // where it stood when the last coin was taken
+    int m_stepsSinceCoin = 0;
+    Move m_lastMove = Move::Up;
+};
+
+}  // namespace e2e::player
