@@ -1,6 +1,7 @@
 // brindle: turns a recording into its scrambled ".brindle" form and back. Only the
 // bytes of the data chunk change; the same run undoes itself.
 #include "audio/wavefile.h"
+#include "platform/command_line.h"
 #include "platform/platform.h"
 
 #include <cstdio>
@@ -8,14 +9,24 @@
 #include <string>
 #include <vector>
 
+namespace {
+
+constexpr plat::ProgramHelp kHelp{
+    .buildName = "brindle",
+    .usage = "<in> <out>",
+    .about = "Scrambles the samples of a WAVE file into the .brindle form of Clatterbox's recordings,\n"
+             "or a .brindle file back into a WAVE file: the same run undoes itself. Only the bytes of\n"
+             "the data chunk change.\n",
+    .details = "Examples:\n"
+               "  {program} coin.wav coin.brindle\n"
+               "  {program} coin.brindle coin.wav\n",
+    .arguments = 2,
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr,
-                     "usage: brindle <in> <out>\n"
-                     "Scrambles the samples of a WAVE file into a .brindle file, or a .brindle\n"
-                     "file back into a WAVE file.\n");
-        return 2;
-    }
+    if (const plat::CommandLine line = plat::readCommandLine(argc, argv, kHelp); line.endWith) return *line.endWith;
     const std::string in = argv[1];
     const std::string out = argv[2];
 

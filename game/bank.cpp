@@ -2,6 +2,7 @@
 #include "game/frmMain.h"
 
 #include "audio/wavefile.h"
+#include "recordings/table.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -27,48 +28,51 @@ bool frmMain::fileExists(const std::string& path) {
 
 namespace {
 
-// The recordings that are not speech; every other recording speaks.
-// sound names
-constexpr std::string_view kEffectSounds[] = {
-    "coin", "tick", "oiltick", "explode", "fusion", "collect", "neutralize", "piece1", "piece2", "piece3",
-    "piece4", "piece5", "enemyScream", "enemyDie", "getCoin", "walkFast", "smash", "wallWarp", "goodItem",
-    "badItem", "beatLevel", "dropLevel", "loseHealth", "goodGet", "badGet", "goodGone", "badGone",
-    "goodWarn", "badWarn", "walkSpeedup", "walkInvisible", "enemyLaugh", "speedupEnemy", "hazardLoop",
-    "approach1", "approach2", "approach3", "approach4", "enemy", "rocket", "shoot", "tone1", "tone2"};
-// sound names
-constexpr std::string_view kMusicSounds[] = {"backgroundPause", "clatterbox", "menuBackground",
-                                             "backgroundBonus", "gameIntro", "gameOver"};
+const recordings::Recording* findRecording(std::string_view name) {
+    const auto found = std::ranges::find(recordings::kRecordings, name, &recordings::Recording::name);
+    return found == std::end(recordings::kRecordings) ? nullptr : &*found;
+}
 
 }  // namespace
 
+// A name outside the table (a prompt made on the spot, a test's recording) speaks.
 plat::SoundKind frmMain::soundKindOf(std::string_view name) {
-    if (std::ranges::find(kMusicSounds, name) != std::end(kMusicSounds)) return plat::SoundKind::Music;
-    if (std::ranges::find(kEffectSounds, name) != std::end(kEffectSounds)) return plat::SoundKind::Effect;
+    const recordings::Recording* recording = findRecording(name);
+    if (!recording) return plat::SoundKind::Speech;
+    switch (recording->kind) {
+        case recordings::Kind::Music: return plat::SoundKind::Music;
+        case recordings::Kind::Effect: return plat::SoundKind::Effect;
+        case recordings::Kind::Speech: break;
+    }
     return plat::SoundKind::Speech;
 }
 
+bool frmMain::isPositioned(std::string_view name) {
+    const recordings::Recording* recording = findRecording(name);
+    return recording && recording->positioned;
+}
+
+void frmMain::loadBankSound(const std::string& name, plat::SoundRef& slot) {
+    loadSound(name, slot, isPositioned(name));
+}
+
+// A player's own recording takes the place of the shipped one; when it cannot be played,
+// the shipped one is played instead, so a bad file of theirs never ends the game.
 void frmMain::loadSound(const std::string& name, plat::SoundRef& slot, bool is3D) {
     doEvents();
-    const std::string folder = platform.programFolder();
-    plat::WaveData wave;
-    bool read = false;
-    // A plain recording wins over a scrambled one of the same name.
-    if (fileExists(plat::joinPath(folder, name + ".wav"))) {
-        read = readWaveFile(folder, name + ".wav", true, wave);
-    } else if (fileExists(plat::joinPath(folder, name + ".brindle"))) {
-        read = readWaveFile(folder, name + ".brindle", false, wave);
-    } else {
+    const std::vector<plat::RecordingFile> files = plat::findRecordingFiles(platform.recordingFolders(), name);
+    if (files.empty()) {
         platform.messageBox("File " + name + " not found. Please contact Brindle Games support",
                             "Error", plat::MessageIcon::Critical, plat::MessageButtons::Ok);
         throw ProgramExit{};
     }
-    if (!read) rejectRecording(platform);
-
     plat::SoundDevice* device = platform.sound();
     plat::SoundRef buffer;
-    if (device) {
-        buffer = device->createBuffer(wave, is3D ? plat::BufferKind::Positional : plat::BufferKind::Plain,
-                                      name);
+    for (const plat::RecordingFile& file : files) {
+        plat::WaveData wave;
+        if (!device || !readWaveFile(file.folder, file.fileName, file.plain, wave)) continue;
+        buffer = device->createBuffer(wave, is3D ? plat::BufferKind::Positional : plat::BufferKind::Plain, name);
+        if (buffer) break;
     }
     if (!buffer) rejectRecording(platform);
     buffer->setSoundKind(soundKindOf(name));
@@ -85,79 +89,79 @@ plat::SoundRef frmMain::duplicateSound(const plat::SoundBuffer& source) {
 
 // Start-up, before the sound pools are made from the positional templates.
 void frmMain::loadFirstSounds() {
-    loadSound("beatHigh", objBeatHighSound);
-    loadSound("wackBullets", objWackBulletsSound);
-    loadSound("on", objOnSound);
-    loadSound("off", objOffSound);
-    loadSound("coin", objCoinSound, true);
-    loadSound("tick", objTickSound, true);
-    loadSound("oiltick", objOiltickSound, true);
-    loadSound("explode", objExplodeSound, true);
+    loadBankSound("beatHigh", objBeatHighSound);
+    loadBankSound("wackBullets", objWackBulletsSound);
+    loadBankSound("on", objOnSound);
+    loadBankSound("off", objOffSound);
+    loadBankSound("coin", objCoinSound);
+    loadBankSound("tick", objTickSound);
+    loadBankSound("oiltick", objOiltickSound);
+    loadBankSound("explode", objExplodeSound);
 }
 
 // Start-up, while the introduction plays: every other sound the field and the tables use.
 void frmMain::loadSoundBank() {
-    loadSound("enoughCoins", objEnoughCoinsSound);
-    loadSound("noItems", objNoItemsSound);
-    loadSound("fusion", objFusionSound);
-    loadSound("collect", objCollectSound);
-    loadSound("neutralize", objNeutralizeSound);
-    loadSound("sayFusion", objSayFusionSound);
-    loadSound("sayCollect", objSayCollectSound);
-    loadSound("sayNeutralize", objSayNeutralizeSound);
-    loadSound("sayOilSlick", objSayOilSlickSound);
-    loadSound("experimentMistake", objExperimentMistakeSound);
-    loadSound("piece1", arrPieceSounds[1], true);
-    loadSound("piece2", arrPieceSounds[2], true);
-    loadSound("piece3", arrPieceSounds[3], true);
-    loadSound("piece4", arrPieceSounds[4], true);
-    loadSound("piece5", arrPieceSounds[5], true);
-    loadSound("permaspeed", objPermaspeedSound);
-    loadSound("kbEnemy", objKbEnemySound);
-    loadSound("KBOil", objKBOilSound);
-    loadSound("enemyScream", objEnemyScreamSound);
-    loadSound("enemyDie", objEnemyDieSound);
-    loadSound("kbRocket", objKbRocketSound);
-    loadSound("kbShot", objKbShotSound);
-    loadSound("kbBomb", objKbBombSound);
+    loadBankSound("enoughCoins", objEnoughCoinsSound);
+    loadBankSound("noItems", objNoItemsSound);
+    loadBankSound("fusion", objFusionSound);
+    loadBankSound("collect", objCollectSound);
+    loadBankSound("neutralize", objNeutralizeSound);
+    loadBankSound("sayFusion", objSayFusionSound);
+    loadBankSound("sayCollect", objSayCollectSound);
+    loadBankSound("sayNeutralize", objSayNeutralizeSound);
+    loadBankSound("sayOilSlick", objSayOilSlickSound);
+    loadBankSound("experimentMistake", objExperimentMistakeSound);
+    loadBankSound("piece1", arrPieceSounds[1]);
+    loadBankSound("piece2", arrPieceSounds[2]);
+    loadBankSound("piece3", arrPieceSounds[3]);
+    loadBankSound("piece4", arrPieceSounds[4]);
+    loadBankSound("piece5", arrPieceSounds[5]);
+    loadBankSound("permaspeed", objPermaspeedSound);
+    loadBankSound("kbEnemy", objKbEnemySound);
+    loadBankSound("KBOil", objKBOilSound);
+    loadBankSound("enemyScream", objEnemyScreamSound);
+    loadBankSound("enemyDie", objEnemyDieSound);
+    loadBankSound("kbRocket", objKbRocketSound);
+    loadBankSound("kbShot", objKbShotSound);
+    loadBankSound("kbBomb", objKbBombSound);
     // The music and speech channels hold a placeholder until they are first used.
     loadSound("1", objMusicBuffer);
     loadSound("backgroundPause", objPauseMusic);
     loadSound("1", objSpeechBuffer);
-    loadSound("getCoin", objGetCoinSound);
-    loadSound("walkFast", objWalkFastSound);
-    loadSound("smash", objSmashSound);
-    loadSound("wallWarp", objWallWarpSound);
-    loadSound("goodItem", objGoodItemSound, true);
-    loadSound("badItem", objBadItemSound, true);
-    loadSound("beatLevel", objBeatLevelSound);
-    loadSound("dropLevel", objDropLevelSound);
-    loadSound("loseHealth", objLoseHealthSound);
-    loadSound("goodGet", objGoodGetSound);
-    loadSound("badGet", objBadGetSound);
-    loadSound("goodGone", objGoodGoneSound);
-    loadSound("badGone", objBadGoneSound);
-    loadSound("goodWarn", objGoodWarnSound);
-    loadSound("badWarn", objBadWarnSound);
-    loadSound("userSpeedup", arrGoodEffects[1].objAnnounce);
-    loadSound("userHealth", arrGoodEffects[2].objAnnounce);
-    loadSound("userPoints", arrGoodEffects[3].objAnnounce);
-    loadSound("userInvisible", arrGoodEffects[4].objAnnounce);
-    loadSound("userSafe", arrGoodEffects[5].objAnnounce);
-    loadSound("userSpawn", arrGoodEffects[6].objAnnounce);
-    loadSound("experimentPiece", arrGoodEffects[10].objAnnounce);
-    loadSound("walkSpeedup", arrGoodEffects[1].objLoop);
-    loadSound("walkInvisible", arrGoodEffects[4].objLoop);
+    loadBankSound("getCoin", objGetCoinSound);
+    loadBankSound("walkFast", objWalkFastSound);
+    loadBankSound("smash", objSmashSound);
+    loadBankSound("wallWarp", objWallWarpSound);
+    loadBankSound("goodItem", objGoodItemSound);
+    loadBankSound("badItem", objBadItemSound);
+    loadBankSound("beatLevel", objBeatLevelSound);
+    loadBankSound("dropLevel", objDropLevelSound);
+    loadBankSound("loseHealth", objLoseHealthSound);
+    loadBankSound("goodGet", objGoodGetSound);
+    loadBankSound("badGet", objBadGetSound);
+    loadBankSound("goodGone", objGoodGoneSound);
+    loadBankSound("badGone", objBadGoneSound);
+    loadBankSound("goodWarn", objGoodWarnSound);
+    loadBankSound("badWarn", objBadWarnSound);
+    loadBankSound("userSpeedup", arrGoodEffects[1].objAnnounce);
+    loadBankSound("userHealth", arrGoodEffects[2].objAnnounce);
+    loadBankSound("userPoints", arrGoodEffects[3].objAnnounce);
+    loadBankSound("userInvisible", arrGoodEffects[4].objAnnounce);
+    loadBankSound("userSafe", arrGoodEffects[5].objAnnounce);
+    loadBankSound("userSpawn", arrGoodEffects[6].objAnnounce);
+    loadBankSound("experimentPiece", arrGoodEffects[10].objAnnounce);
+    loadBankSound("walkSpeedup", arrGoodEffects[1].objLoop);
+    loadBankSound("walkInvisible", arrGoodEffects[4].objLoop);
     // A second "fusion" of its own: the loop of the wall fusion at work.
-    loadSound("fusion", objFusionLoop);
-    loadSound("enemySpeedup", arrBadEffects[1].objAnnounce);
-    loadSound("hazard", arrBadEffects[2].objAnnounce);
-    loadSound("stealTime", arrBadEffects[3].objAnnounce);
-    loadSound("bombs", arrBadEffects[4].objAnnounce);
-    loadSound("stealLevel", arrBadEffects[5].objAnnounce);
-    loadSound("enemyLaugh", arrBadEffects[6].objAnnounce);
-    loadSound("speedupEnemy", arrBadEffects[1].objLoop, true);
-    loadSound("hazardLoop", arrBadEffects[2].objLoop, true);
+    loadBankSound("fusion", objFusionLoop);
+    loadBankSound("enemySpeedup", arrBadEffects[1].objAnnounce);
+    loadBankSound("hazard", arrBadEffects[2].objAnnounce);
+    loadBankSound("stealTime", arrBadEffects[3].objAnnounce);
+    loadBankSound("bombs", arrBadEffects[4].objAnnounce);
+    loadBankSound("stealLevel", arrBadEffects[5].objAnnounce);
+    loadBankSound("enemyLaugh", arrBadEffects[6].objAnnounce);
+    loadBankSound("speedupEnemy", arrBadEffects[1].objLoop);
+    loadBankSound("hazardLoop", arrBadEffects[2].objLoop);
 }
 
 void frmMain::loadGameMusic() {

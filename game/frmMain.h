@@ -298,10 +298,13 @@ public:
     // Loads the recording called name into slot (replacing and silencing what it held);
     // a missing recording ends the program after a message box.
     void loadSound(const std::string& name, plat::SoundRef& slot, bool is3D = false);
+    // A sound of the bank: positioned or plain as the sound table (recordings.tsv) says.
+    void loadBankSound(const std::string& name, plat::SoundRef& slot);
     // A new source on a loaded sound's samples; one the device cannot make ends the
     // program as a recording it refuses does.
     plat::SoundRef duplicateSound(const plat::SoundBuffer& source);
     static plat::SoundKind soundKindOf(std::string_view name);  // speech unless an effect or music
+    static bool isPositioned(std::string_view name);  // a 3d row of the sound table
     void loadFirstSounds();              // start-up: "beatHigh" .. "explode", before the pools
     void loadSoundBank();                // start-up: the rest of the list, while the introduction plays
     void loadGameMusic();                // "clatterbox" into objGameMusic, once

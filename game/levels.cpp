@@ -69,7 +69,7 @@ void frmMain::changeLevel(bool up, bool skipAwards) {
         if (arrBonusAfter[lngLevel]) {
             arrBonusAfter[lngLevel] = false;
             blnBonusRound = true;
-            if (blnBackgroundMusic) loadSound("backgroundBonus", objMusicBuffer, false);
+            if (blnBackgroundMusic) loadSound("backgroundBonus", objMusicBuffer);
             setMusic(true);
             clearField();
             if (randomBetween(1, 2) == 1) coinShower();

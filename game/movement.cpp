@@ -102,10 +102,10 @@ void frmMain::playWalkFast() {
 }
 
 void frmMain::loadApproachCues() {
-    loadSound("approach1", arrApproachSounds[1], false);
-    loadSound("approach2", arrApproachSounds[2], false);
-    loadSound("approach3", arrApproachSounds[3], false);
-    loadSound("approach4", arrApproachSounds[4], false);
+    loadBankSound("approach1", arrApproachSounds[1]);
+    loadBankSound("approach2", arrApproachSounds[2]);
+    loadBankSound("approach3", arrApproachSounds[3]);
+    loadBankSound("approach4", arrApproachSounds[4]);
 }
 
 void frmMain::checkCoinPickup() {

@@ -48,9 +48,9 @@ void frmMain::createMover(int16_t x, int16_t y, double stepDelay, int16_t kind,
     m.lngFrozenUntil = 0;
     m.objSound.reset();
     switch (kind) {
-        case 1: loadSound("enemy", m.objSound, true); break;
-        case 2: loadSound("rocket", m.objSound, true); break;
-        case 3: loadSound("shoot", m.objSound, true); break;
+        case 1: loadBankSound("enemy", m.objSound); break;
+        case 2: loadBankSound("rocket", m.objSound); break;
+        case 3: loadBankSound("shoot", m.objSound); break;
         default: break;
     }
     m.sngLastStep = 0;

@@ -65,9 +65,14 @@ void frmMain::readSystemFolder() {
 }
 
 // The fatal sound is heard where some other output still plays it; the message reaches
-// a player who hears nothing at all (a screen reader, the terminal).
+// a player who hears nothing at all (a screen reader, the terminal). It plays without the
+// sound device, so only a plain recording will do.
 void frmMain::fatalStart(const std::string& message) {
-    platform.playFatalSound(plat::joinPath(platform.programFolder(), "sayFatal.wav"));
+    for (const plat::RecordingFile& file : plat::findRecordingFiles(platform.recordingFolders(), "sayFatal")) {
+        if (!file.plain) continue;
+        platform.playFatalSound(plat::joinPath(file.folder, file.fileName));
+        break;
+    }
     platform.messageBox(message, "Error", plat::MessageIcon::Critical, plat::MessageButtons::Ok);
     throw ProgramExit{};
 }

@@ -200,8 +200,10 @@ public:
     virtual void setClipboardText(std::string_view text) = 0;
     virtual std::string clipboardText() = 0;
 
-    virtual std::string programFolder() = 0;   // where the recordings and game files live
+    virtual std::string programFolder() = 0;   // where the game's own files and the player profile live
     virtual std::string systemFolder() = 0;    // the shared data folder
+    // Where recordings are looked for, in order: the player's own sounds, then the shipped ones.
+    virtual std::vector<std::string> recordingFolders() = 0;
 
     // The per-user settings store: text values by application, section and key.
     virtual std::string getSetting(std::string_view app, std::string_view section,
@@ -226,5 +228,16 @@ bool writeFileAtomic(const std::string& path, std::string_view contents);
 
 // Joins a folder and a file name with one separator.
 std::string joinPath(std::string_view folder, std::string_view name);
+
+// One file that holds a recording: a plain "<name>.wav" or a scrambled "<name>.brindle".
+struct RecordingFile {
+    std::string folder;
+    std::string fileName;
+    bool plain = true;
+};
+
+// The files that hold the recording `name`, one per folder that has it, in the order of
+// the folders; within a folder the plain file wins over the scrambled one.
+std::vector<RecordingFile> findRecordingFiles(const std::vector<std::string>& folders, std::string_view name);
 
 }  // namespace plat

@@ -61,7 +61,7 @@ public:
 // The sound device; null when it cannot start (and no fallback file can be written).
 std::unique_ptr<OpenALSound> openOpenALSound(const SoundOptions& options = {});
 
-// Points OpenAL Soft at the settings shipped beside the program (a short output period)
+// Points OpenAL Soft at the settings shipped with the programs (a short output period)
 // unless the user named a configuration file or sets the buffering in their own. Must
 // come before OpenAL starts: openOpenALSound does it, a program with threads earlier.
 void useShippedSoundSettings();
@@ -89,10 +89,32 @@ std::unique_ptr<JoystickSystem> openJoystickSystem();
 
 // ---------------------------------------------------------------- files, settings, HTTP
 
+// Where the programs find what they ship and keep what the player makes. From the build
+// tree, or with CLATTERBOX_HOME set, both are one folder: CLATTERBOX_HOME, else the
+// executable's own. Installed (the executable in <prefix>/bin beside <prefix>/share/clatterbox)
+// the recordings come from the installed data folder, and every file the programs write,
+// with the player profile, lives in the player's data folder, "$XDG_DATA_HOME/clatterbox".
+struct ProgramFolders {
+    std::string shipped;      // the recordings and clatterbox-alsoft.conf
+    std::string player;       // the program folder: every file the programs write, the profile
+    std::string sounds;       // the player's own recordings, taking the place of shipped ones by name
+    bool installed = false;
+};
+ProgramFolders programFolders();
+// The same for an executable in the folder given.
+ProgramFolders programFoldersFor(const std::string& executableFolder);
+
 // The folder of the running executable.
 std::string executableFolder();
-// The program folder: CLATTERBOX_HOME when set, else the executable's folder.
+// The program folder: the player's folder of programFolders().
 std::string programFolderPath();
+// The player's sounds folder, then the shipped recordings.
+std::vector<std::string> recordingFolders();
+
+// The first start of an installed game: makes the player's folder, its sounds folder and,
+// when there is none, a player profile from the login name. The profile's path when it
+// was made now; nothing from the build tree or when a profile is there already.
+std::optional<std::string> prepareFirstStart(const ProgramFolders& folders);
 // "$XDG_DATA_HOME/clatterbox" (default "~/.local/share/clatterbox"), created on demand.
 std::string systemFolderPath();
 // "$XDG_CONFIG_HOME/clatterbox" (default "~/.config/clatterbox"), where the settings live.

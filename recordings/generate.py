@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """Makes every recording listed in recordings.tsv as a WAV file in the program folder.
 
-    generate.py TSV OUTDIR [--stamps DIR] [-j N] [--force] [NAME ...]
+    generate.py TSV OUTDIR [--stamps DIR] [-j N] [--force] [--kind KIND]
+                [--voice VOICE] [--tempo STRETCH] [NAME ...]
 
 Each row of the table is name, kind (speech | effect | music), space (2d | 3d) and
-source. Speech is spoken by flite's "slt" voice; effects and music are built with sox
+source. Speech is spoken by flite's "slt" voice (or another, --voice, at another
+--tempo, for a player who wants the game re-voiced); effects and music are built with sox
 from the recipe in the source column. Every file is mono, 16-bit, 22050 Hz unless
 the recipe asks for 44100 Hz.
 
@@ -381,16 +383,28 @@ def generator_hash():
         return hashlib.sha256(f.read()).hexdigest()
 
 
-def make_row(row, out_dir, stamp_dir, gen_hash, force):
-    name, kind, _, source, line = row
-    key = hashlib.sha256((gen_hash + "\n" + line).encode("utf-8")).hexdigest()
+def row_key(row, gen_hash):
+    voice = "%s %s" % (VOICE, SPEECH_TEMPO) if row[1] == "speech" else ""
+    return hashlib.sha256((gen_hash + "\n" + voice + "\n" + row[4]).encode("utf-8")).hexdigest()
+
+
+def is_current(row, out_dir, stamp_dir, key):
+    """True when the row's file is there and was made from the row as it is now."""
+    out_path = os.path.join(out_dir, row[0] + ".wav")
+    stamp_path = os.path.join(stamp_dir, row[0] + ".stamp")
+    if not (os.path.exists(out_path) and os.path.exists(stamp_path)):
+        return False
+    with open(stamp_path, encoding="ascii") as f:
+        if f.read().strip() != key:
+            return False
+    os.utime(out_path)  # newer than the table, so the build sees it as done
+    return True
+
+
+def make_row(row, out_dir, stamp_dir, key):
+    name, kind, _, source, _ = row
     out_path = os.path.join(out_dir, name + ".wav")
     stamp_path = os.path.join(stamp_dir, name + ".stamp")
-    if not force and os.path.exists(out_path) and os.path.exists(stamp_path):
-        with open(stamp_path, encoding="ascii") as f:
-            if f.read().strip() == key:
-                os.utime(out_path)  # newer than the table, so the build sees it as done
-                return None
     # Written beside the target and renamed, so a build stopped half-way never leaves half a file.
     partial = out_path + ".tmp"
     with tempfile.TemporaryDirectory(prefix="rec-") as work:
@@ -410,6 +424,11 @@ def make_row(row, out_dir, stamp_dir, gen_hash, force):
     return ("made", name)
 
 
+def set_voice(voice, tempo):
+    global VOICE, SPEECH_TEMPO
+    VOICE, SPEECH_TEMPO = voice, tempo
+
+
 def main():
     parser = argparse.ArgumentParser(description="Makes the game's recordings.")
     parser.add_argument("tsv")
@@ -417,8 +436,12 @@ def main():
     parser.add_argument("--stamps", help="folder for the per-row stamps (default OUT_DIR/.recordings)")
     parser.add_argument("-j", "--jobs", type=int, default=2)
     parser.add_argument("--force", action="store_true", help="remake every row")
+    parser.add_argument("--kind", choices=KINDS, help="make only the rows of this kind")
+    parser.add_argument("--voice", default=VOICE, help="flite's voice: a name (slt, awb, rms, kal16) or a .flitevox file")
+    parser.add_argument("--tempo", default=SPEECH_TEMPO, help="flite's duration stretch: above 1 is slower")
     parser.add_argument("names", nargs="*", help="make only these rows")
-    args = parser.parse_args()
+    args = parser.parse_intermixed_args()
+    set_voice(args.voice, args.tempo)
 
     rows = read_table(args.tsv)
     if args.names:
@@ -426,21 +449,29 @@ def main():
         if unknown:
             raise SystemExit("not in the table: " + ", ".join(sorted(unknown)))
         rows = [r for r in rows if r[0] in args.names]
+    if args.kind:
+        rows = [r for r in rows if r[1] == args.kind]
     stamp_dir = args.stamps or os.path.join(args.out_dir, ".recordings")
     os.makedirs(args.out_dir, exist_ok=True)
     os.makedirs(stamp_dir, exist_ok=True)
     gen_hash = generator_hash()
 
+    keys = {row[0]: row_key(row, gen_hash) for row in rows}
+    stale = [row for row in rows if args.force or not is_current(row, args.out_dir, stamp_dir, keys[row[0]])]
+    if stale:
+        print("recordings: making %d of %d with flite and sox" % (len(stale), len(rows)), flush=True)
+
     made, failures = [], []
     with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
-        jobs = [pool.submit(make_row, row, args.out_dir, stamp_dir, gen_hash, args.force) for row in rows]
-        for job in jobs:
-            result = job.result()
-            if result is not None:
-                (made if result[0] == "made" else failures).append(result[1])
+        jobs = [pool.submit(make_row, row, args.out_dir, stamp_dir, keys[row[0]]) for row in stale]
+        # One line per recording as it is done, so a first build never sits silent for minutes.
+        for done, job in enumerate(concurrent.futures.as_completed(jobs), 1):
+            outcome, what = job.result()
+            (made if outcome == "made" else failures).append(what)
+            print("recordings: %*d/%d %s%s" % (len(str(len(stale))), done, len(stale), what,
+                                               "" if outcome == "made" else " (failed)"), flush=True)
     if made:
-        listed = ": " + ", ".join(sorted(made)) if len(made) <= 10 else ""
-        print("recordings: made %d of %d%s" % (len(made), len(rows), listed))
+        print("recordings: made %d of %d" % (len(made), len(rows)))
     for failure in failures:
         print("recordings: " + failure, file=sys.stderr)
     return 1 if failures else 0

@@ -28,10 +28,14 @@ constexpr int32_t kQuietBeep = -2000;       // hundredths of a decibel
 
 bool within(int32_t value, int32_t low, int32_t high) { return value >= low && value <= high; }
 
-plat::SoundRef loadTone(plat::SoundDevice& sound, const std::string& folder, const char* name) {
-    plat::WaveData wave;
-    if (!readWaveFile(folder, std::string(name) + ".wav", true, wave)) return nullptr;
-    return sound.createBuffer(wave, plat::BufferKind::Plain, name);
+// The first of the tone's recordings that plays: a player's own, else the shipped one.
+plat::SoundRef loadTone(plat::SoundDevice& sound, const std::vector<std::string>& folders, const char* name) {
+    for (const plat::RecordingFile& file : plat::findRecordingFiles(folders, name)) {
+        plat::WaveData wave;
+        if (!file.plain || !readWaveFile(file.folder, file.fileName, true, wave)) continue;
+        if (plat::SoundRef tone = sound.createBuffer(wave, plat::BufferKind::Plain, name)) return tone;
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -39,9 +43,9 @@ plat::SoundRef loadTone(plat::SoundDevice& sound, const std::string& folder, con
 bool frmJoystick::loadTones() {
     plat::SoundDevice* sound = m_machine.sound();
     if (!sound) return false;
-    const std::string folder = m_machine.programFolder();
-    objTone = loadTone(*sound, folder, "tone1");
-    objBeep = loadTone(*sound, folder, "tone2");
+    const std::vector<std::string> folders = m_machine.recordingFolders();
+    objTone = loadTone(*sound, folders, "tone1");
+    objBeep = loadTone(*sound, folders, "tone2");
     return objTone && objBeep;
 }
 

@@ -2,10 +2,34 @@
 // functions and saves them as joystick.dat beside the game.
 #include "joystick/tool/frmJoystick.h"
 #include "joystick/tool/toolmachine.h"
+#include "platform/command_line.h"
 
 #include <QApplication>
 
+namespace {
+
+// Qt reads its own arguments (such as -platform), so the tool lets any through.
+constexpr plat::ProgramHelp kHelp{
+    .buildName = "joystick",
+    .usage = "[--help] [--version]",
+    .about = "The joystick set-up tool of the audio game Clatterbox: maps a game controller's buttons\n"
+             "and stick directions to the game's fourteen functions and tests the stick's calibration\n"
+             "by sound. Up and Down pick a function, a button press maps it, Save writes joystick.dat\n"
+             "where the game reads it at its next start. It needs a graphical display and a\n"
+             "controller plugged in; its window is read by screen readers.\n",
+    .details = "Files:\n"
+               "  Installed, joystick.dat is kept in $XDG_DATA_HOME/clatterbox (~/.local/share/clatterbox),\n"
+               "  beside the game's other files; run from the build tree, in the program's own folder.\n"
+               "\n"
+               "Environment:\n"
+               "  CLATTERBOX_HOME  keep joystick.dat, and read the tones, in this folder\n",
+    .arguments = plat::kAnyArguments,
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    if (const plat::CommandLine line = plat::readCommandLine(argc, argv, kHelp); line.endWith) return *line.endWith;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("joystick"));
     // The tool ends through Save, Exit or an error, never because a message box closed.

@@ -32,6 +32,7 @@ public:
 
     int64_t nowMs() override { return m_clock.elapsed(); }
     std::string programFolder() override { return plat::programFolderPath(); }
+    std::vector<std::string> recordingFolders() override { return plat::recordingFolders(); }
 
     plat::MessageResult messageBox(const QString& text, const QString& title, plat::MessageIcon icon,
                                    plat::MessageButtons buttons, bool defaultNo) override {

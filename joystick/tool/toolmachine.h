@@ -19,7 +19,9 @@ public:
     virtual plat::JoystickSystem* joysticks() = 0;   // null when the joystick subsystem cannot start
     virtual plat::SoundDevice* sound() = 0;          // null when the sound device cannot start
     virtual int64_t nowMs() = 0;                     // milliseconds since the tool started
-    virtual std::string programFolder() = 0;         // where joystick.dat and the tones live
+    virtual std::string programFolder() = 0;         // where joystick.dat is kept
+    // Where the tones are looked for, in order: the player's own sounds, then the shipped ones.
+    virtual std::vector<std::string> recordingFolders() { return {programFolder()}; }
     // A modal message box; an empty title shows the program's own title. With Yes and
     // No buttons, defaultNo makes No the button that Enter presses.
     virtual plat::MessageResult messageBox(const QString& text, const QString& title, plat::MessageIcon icon,
@@ -27,7 +29,7 @@ public:
 };
 
 // The real machine: SDL's joysticks, OpenAL Soft's default device, Qt's message boxes,
-// and the program folder (CLATTERBOX_HOME or the executable's folder).
+// and the game's folders (see plat::programFolders).
 std::unique_ptr<ToolMachine> makeRealToolMachine();
 
 }  // namespace tool

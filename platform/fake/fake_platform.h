@@ -161,6 +161,10 @@ public:
     std::string clipboardText() override { return m_clipboard; }
     std::string programFolder() override { return m_programFolder; }
     std::string systemFolder() override { return m_systemFolder; }
+    // As on the real machine: a player's "sounds" folder first, then the program folder.
+    std::vector<std::string> recordingFolders() override {
+        return {joinPath(m_programFolder, "sounds"), m_programFolder};
+    }
     std::string getSetting(std::string_view app, std::string_view section, std::string_view key,
                            std::string_view fallback) override;
     void saveSetting(std::string_view app, std::string_view section, std::string_view key,

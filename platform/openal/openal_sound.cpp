@@ -835,7 +835,10 @@ void useShippedSoundSettings() {
     if (done) return;
     done = true;
     if (const char* own = std::getenv("ALSOFT_CONF"); own && *own) return;
-    const std::string shipped = joinPath(executableFolder(), "clatterbox-alsoft.conf");
+    // Installed, the settings are with the recordings; otherwise beside the programs.
+    const ProgramFolders folders = programFolders();
+    const std::string shipped =
+        joinPath(folders.installed ? folders.shipped : executableFolder(), "clatterbox-alsoft.conf");
     if (!std::ifstream(shipped)) return;
     for (const std::string& file : configurationFiles())
         if (setsBuffering(file)) return;

@@ -1,4 +1,5 @@
-// File helpers shared by every backend: whole-file writes that never leave half a file.
+// File helpers shared by every backend: whole-file writes that never leave half a file, and
+// the files that hold a recording.
 #include "platform/platform.h"
 
 #include <cerrno>
@@ -7,6 +8,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
+#include <utility>
 #include <unistd.h>
 
 namespace plat {
@@ -17,6 +20,20 @@ std::string joinPath(std::string_view folder, std::string_view name) {
     while (!name.empty() && (name.front() == '/' || name.front() == '\\')) name.remove_prefix(1);
     path += name;
     return path;
+}
+
+std::vector<RecordingFile> findRecordingFiles(const std::vector<std::string>& folders, std::string_view name) {
+    std::vector<RecordingFile> files;
+    for (const std::string& folder : folders) {
+        for (const auto& [extension, plain] : {std::pair{".wav", true}, std::pair{".brindle", false}}) {
+            const std::string fileName = std::string(name) + extension;
+            struct stat info {};
+            if (::stat(joinPath(folder, fileName).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+            files.push_back({folder, fileName, plain});
+            break;
+        }
+    }
+    return files;
 }
 
 namespace {

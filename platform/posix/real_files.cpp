@@ -1,9 +1,11 @@
-// The folders of the program: its own folder, the shared data folder and the folder of
-// the settings store, after the XDG base-directory rules.
+// The folders of the programs: the shipped files, the player's own folder (the program
+// folder), the shared data folder and the folder of the settings store, after the XDG
+// base-directory rules; and what the first start of an installed game makes there.
 #include "platform/real.h"
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,6 +33,25 @@ std::string xdgFolder(const char* variable, std::string_view fallbackBelowHome) 
     return joinPath(homeFolder(), fallbackBelowHome);
 }
 
+// The installed data folder, seen from the folder of the installed programs.
+#ifdef CLATTERBOX_SHIPPED_FROM_BIN
+constexpr std::string_view kShippedFromExecutable = CLATTERBOX_SHIPPED_FROM_BIN;
+#else
+constexpr std::string_view kShippedFromExecutable = "../share/clatterbox";
+#endif
+constexpr std::string_view kSoundsFolder = "sounds";
+
+// The player's login name as a profile value: a quote, comma or line end would end the
+// value early, so they are left out.
+std::string loginName() {
+    std::string name;
+    if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_name) name = entry->pw_name;
+    if (name.empty()) name = environment("USER");
+    if (name.empty()) name = environment("LOGNAME");
+    std::erase_if(name, [](unsigned char c) { return c < 0x20 || c == '"' || c == ','; });
+    return name.empty() ? "player" : name;
+}
+
 }  // namespace
 
 std::string executableFolder() {
@@ -44,9 +65,42 @@ std::string executableFolder() {
     return path.substr(0, slash);
 }
 
-std::string programFolderPath() {
+ProgramFolders programFoldersFor(const std::string& executableFolder) {
+    ProgramFolders folders;
     const std::string home = environment("CLATTERBOX_HOME");
-    return home.empty() ? executableFolder() : home;
+    const std::string installedData =
+        std::filesystem::path(joinPath(executableFolder, kShippedFromExecutable)).lexically_normal().string();
+    struct stat info {};
+    if (home.empty() && ::stat(installedData.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+        folders.installed = true;
+        folders.shipped = installedData;
+        folders.player = systemFolderPath();
+    } else {
+        folders.shipped = home.empty() ? executableFolder : home;
+        folders.player = folders.shipped;
+    }
+    folders.sounds = joinPath(folders.player, kSoundsFolder);
+    return folders;
+}
+
+ProgramFolders programFolders() { return programFoldersFor(executableFolder()); }
+
+std::string programFolderPath() { return programFolders().player; }
+
+std::vector<std::string> recordingFolders() {
+    const ProgramFolders folders = programFolders();
+    return {folders.sounds, folders.shipped};
+}
+
+std::optional<std::string> prepareFirstStart(const ProgramFolders& folders) {
+    if (!folders.installed) return std::nullopt;
+    makeFolders(folders.sounds);
+    const std::string profile = joinPath(folders.player, "config.dat");
+    struct stat info {};
+    if (::stat(profile.c_str(), &info) == 0) return std::nullopt;
+    // The profile holds three values, name, e-mail and country; only the name is known.
+    if (!writeFileAtomic(profile, "\"" + loginName() + "\"\r\n\"\"\r\n\"\"\r\n")) return std::nullopt;
+    return profile;
 }
 
 std::string systemFolderPath() {

@@ -186,6 +186,7 @@ public:
 
     std::string programFolder() override { return programFolderPath(); }
     std::string systemFolder() override { return systemFolderPath(); }
+    std::vector<std::string> recordingFolders() override { return plat::recordingFolders(); }
 
     std::string getSetting(std::string_view app, std::string_view section, std::string_view key,
                            std::string_view fallback) override {

@@ -10,6 +10,12 @@ pkg_check_modules(XTST REQUIRED IMPORTED_TARGET xtst x11)
 target_link_libraries(test_e2e PRIVATE cbaudio cbreal cbtestmain PkgConfig::XTST GTest::gtest GTest::gmock)
 target_include_directories(test_e2e PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 add_dependencies(test_e2e clatterbox)
+# The package test packs every installed program and manual page.
+foreach(cb_packed joystick brindle scoreserver clatterbox-message manpages)
+  if(TARGET ${cb_packed})
+    add_dependencies(test_e2e ${cb_packed})
+  endif()
+endforeach()
 gtest_discover_tests(test_e2e
   DISCOVERY_TIMEOUT 60
   PROPERTIES

@@ -64,17 +64,23 @@ static std::string capturePlace(const std::string& root, const Setup& setup) {
 
 Game::Game(const Setup& setup)
     : m_root(makeTempFolder()),
-      m_home(m_root + "/home"),
+      m_home(setup.installedRoot.empty() ? m_root + "/home" : m_root + "/home/.local/share/clatterbox"),
       m_capturePath(capturePlace(m_root, setup)),
+      m_program(setup.installedRoot.empty() ? binFolder() + "/clatterbox" : setup.installedRoot + "/usr/bin/clatterbox"),
       m_setup(setup),
       m_capture(m_capturePath),
-      m_ear(binFolder()) {
-    fs::create_directories(m_home);
-    fs::create_directories(m_root + "/config");
-    // The recordings are the program's own; the files it writes stay in this folder.
-    for (const auto& entry : fs::directory_iterator(binFolder())) {
-        if (entry.path().extension() == ".wav") fs::create_symlink(entry.path(), fs::path(m_home) / entry.path().filename());
+      m_ear(setup.installedRoot.empty() ? binFolder() : setup.installedRoot + "/usr/share/clatterbox") {
+    const bool installed = !setup.installedRoot.empty();
+    if (!installed) {
+        fs::create_directories(m_home);
+        fs::create_directories(m_root + "/config");
+        // The recordings are the program's own; the files it writes stay in this folder.
+        for (const auto& entry : fs::directory_iterator(binFolder())) {
+            if (entry.path().extension() == ".wav")
+                fs::create_symlink(entry.path(), fs::path(m_home) / entry.path().filename());
+        }
     }
+    if (installed && (setup.profile || setup.writeOptions)) fs::create_directories(m_home);
     if (setup.profile) writeText(m_home + "/config.dat", "\"tester\"\r\n\"\"\r\n\"\"\r\n");
     if (setup.writeOptions) {
         writeText(m_home + "/options.dat",
@@ -90,10 +96,10 @@ Game::Game(const Setup& setup)
                       setup.alsoftConf + "\n[wave]\nfile = " + m_capturePath + "\n");
     }
     m_environment = {
-        {"CLATTERBOX_HOME", m_home},
-        {"XDG_CONFIG_HOME", m_root + "/config"},
-        {"XDG_DATA_HOME", m_root + "/data"},
-        {"HOME", m_root},
+        {"CLATTERBOX_HOME", installed ? "" : m_home},   // empty: not passed on
+        {"XDG_CONFIG_HOME", installed ? "" : m_root + "/config"},
+        {"XDG_DATA_HOME", installed ? "" : m_root + "/data"},
+        {"HOME", installed ? m_root + "/home" : m_root},
         {"ALSOFT_CONF", m_root + "/alsoft.conf"},
         {"CLATTERBOX_OFFLINE", "1"},
         {"DISPLAY", m_x.display()},
@@ -112,7 +118,7 @@ Game::Game(const Setup& setup)
 Game::~Game() {
     if (m_game) m_game->end();
     // A failed scenario keeps its folder (capture, files, output) to be listened to.
-    if (::testing::Test::HasFailure()) {
+    if (::testing::Test::HasFailure() || std::getenv("CLATTERBOX_E2E_KEEP")) {
         refresh();
         m_capture.save(m_root + "/heard.wav");
         std::fprintf(stderr, "[e2e] kept %s for inspection (heard.wav is what was heard)\n", m_root.c_str());
@@ -124,7 +130,7 @@ Game::~Game() {
 
 bool Game::start(double seconds) {
     m_startedAt = Clock::now();
-    m_game.emplace(std::vector<std::string>{binFolder() + "/clatterbox"}, m_environment, m_root + "/output.txt");
+    m_game.emplace(std::vector<std::string>{m_program}, m_environment, m_root + "/output.txt");
     if (!m_game->started()) {
         ADD_FAILURE() << "clatterbox could not be started";
         return false;
@@ -144,7 +150,7 @@ std::optional<int> Game::runWithoutDisplay(double seconds) {
     Environment environment = m_environment;
     environment["DISPLAY"] = "";
     environment["WAYLAND_DISPLAY"] = "";
-    m_game.emplace(std::vector<std::string>{binFolder() + "/clatterbox"}, environment, m_root + "/output.txt");
+    m_game.emplace(std::vector<std::string>{m_program}, environment, m_root + "/output.txt");
     return m_game->waitExit(seconds);
 }
 
@@ -177,12 +183,12 @@ bool Game::hold(const std::string& key, bool down) {
 
 bool Game::refresh() { return m_capture.update(); }
 
-std::optional<Heard> Game::hear(const Template& sound, double seconds) {
+std::optional<Heard> Game::hear(const Template& sound, double seconds, double threshold) {
     const auto start = Clock::now();
     double searched = m_cursor;
     for (;;) {
         refresh();
-        const auto found = findAll(m_capture.audio(), sound, m_cursor, now(), kThreshold);
+        const auto found = findAll(m_capture.audio(), sound, m_cursor, now(), threshold);
         if (!found.empty()) {
             m_cursor = found.front().at + 0.05;
             if (std::getenv("CLATTERBOX_E2E_VERBOSE"))

@@ -29,6 +29,11 @@ struct Setup {
     uint32_t soundFileSeconds = 0;    // its bound through the environment; 0: the default
     // The game's random seed (CLATTERBOX_SEED); empty: the clock's.
     std::string seed;
+    // A root holding an installed usr/: the game is started from there as a player starts an
+    // installed game, without CLATTERBOX_HOME, with HOME in the temporary folder and the XDG
+    // folders at their defaults under it. Its program folder is then the player's data
+    // folder, which nothing is written into beforehand unless asked above.
+    std::string installedRoot;
 };
 
 class Game {
@@ -55,10 +60,13 @@ public:
     bool hold(const std::string& key, bool down);
 
     // Waits until `name` is heard after the last thing heard; a failure when it is not.
-    // `seconds` bounds the wait in real time.
-    std::optional<Heard> hear(const std::string& name, double seconds = 45) { return hear(m_ear.sound(name), seconds); }
+    // `seconds` bounds the wait in real time. A sound that always plays over another one
+    // as loud (a tool's loop) cannot reach the usual likeness and names its own `threshold`.
+    std::optional<Heard> hear(const std::string& name, double seconds = 45, double threshold = kThreshold) {
+        return hear(m_ear.sound(name), seconds, threshold);
+    }
     // The same for a part of a recording (see Ear).
-    std::optional<Heard> hear(const Template& sound, double seconds = 45);
+    std::optional<Heard> hear(const Template& sound, double seconds = 45, double threshold = kThreshold);
 
     // Every hearing between two times of the capture (seconds).
     std::vector<Heard> heardBetween(const std::string& name, double from, double to) {
@@ -78,7 +86,7 @@ public:
     // The exit status of the program, or nothing while it still runs after `seconds`.
     std::optional<int> exited(double seconds);
 
-    std::string programFolder() const { return m_home; }
+    std::string programFolder() const { return m_home; }   // the player's data folder when installed
     std::string readFile(const std::string& path) const;   // "" when missing
     std::string output() const;                            // what the program printed
     std::string folder() const { return m_root; }
@@ -94,7 +102,7 @@ public:
 private:
     bool refresh();
 
-    std::string m_root, m_home, m_capturePath;
+    std::string m_root, m_home, m_capturePath, m_program;
     Setup m_setup;
     XServer m_x;
     Environment m_environment;

@@ -9,6 +9,8 @@ namespace {
 
 class ToolsForReal : public ::testing::Test {
 protected:
+    static constexpr double kWarpOverFusionLikeness = 0.45;
+
     void SetUp() override {
         const std::string why = Game::missing();
         if (!why.empty()) GTEST_SKIP() << why;
@@ -51,12 +53,14 @@ TEST_F(ToolsForReal, HeadStartToolsAreReportedAndUsedFromTheirKeys) {
     }
 
     // The neutralizer sounds; the wall fusion then carries the player through the left wall.
+    // The fusion's loop plays as loud as the warp for as long as the tool lasts, which holds
+    // the warp's likeness at 0.67 to 0.73 (measured); nothing else in a level comes above 0.2.
     ASSERT_TRUE(game.press("e"));
     ASSERT_TRUE(game.hear("neutralize"));
     ASSERT_TRUE(game.press("w"));
     const double fused = game.now();
     ASSERT_TRUE(game.press("Left"));
-    ASSERT_TRUE(game.hear("wallWarp"));
+    ASSERT_TRUE(game.hear("wallWarp", 45, kWarpOverFusionLikeness));
     EXPECT_TRUE(game.heardBetween("smash", fused, game.now()).empty());
 }
 

@@ -120,6 +120,20 @@ TEST_F(PlayedForReal, EscapeThenEnterEndsTheGameAndWritesItsFiles) {
               (std::vector<std::string>{"#FALSE#", "#FALSE#", "#FALSE#", "#FALSE#", "#FALSE#", "0"}));
 }
 
+// A recording in the player's "sounds" folder is played in place of the shipped one of
+// its name: here the main menu's instructions, re-voiced with another recording.
+TEST_F(PlayedForReal, ARecordingInThePlayersSoundsFolderIsTheOnePlayed) {
+    Game game;
+    std::filesystem::create_directories(game.programFolder() + "/sounds");
+    std::filesystem::copy_file(game.programFolder() + "/dif3.wav", game.programFolder() + "/sounds/arrows.wav");
+    ASSERT_TRUE(game.start());
+    ASSERT_TRUE(game.hear("gameIntro", 90));
+    const double from = game.now();
+    ASSERT_TRUE(game.hear("dif3"));
+    ASSERT_TRUE(game.hear("startGame"));
+    EXPECT_TRUE(game.heardBetween("arrows", from, game.now()).empty()) << "the shipped instructions played";
+}
+
 TEST_F(PlayedForReal, QuitSaysThanksAndEndsTheProgram) {
     Game game;
     ASSERT_TRUE(toMainMenu(game));

@@ -3,7 +3,7 @@
 // nothing is left beside them, and the game (or the tool) goes on.
 #include "fault_support.h"
 #include "game/fixture.h"
-#include "platform/fake/fake_folder.h"
+#include "support/fake_folder.h"
 #include "platform/fake/fake_platform.h"
 #include "scoreboard/brindleScore.h"
 #include "tool/tool_fixture.h"

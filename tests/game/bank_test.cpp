@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -37,6 +38,40 @@ TEST_F(BankTest, APlainRecordingWinsOverAScrambledOneOfTheSameName) {
     std::filesystem::remove(plat::joinPath(folder, "twin.wav"));
     game.loadSound("twin", slot);
     EXPECT_EQ(slot->frequency(), 11025u);
+    EXPECT_TRUE(fake.messages().empty());
+}
+
+// A player's own recording of a name, in the "sounds" folder, is the one played, in either
+// form; one that cannot be played gives way to the shipped recording without a message.
+TEST_F(BankTest, APlayersOwnRecordingTakesThePlaceOfTheShippedOne) {
+    const std::string sounds = plat::joinPath(fake.programFolder(), "sounds");
+    std::filesystem::create_directories(sounds);
+    plat::fake::writeFakeRecording(fake.programFolder(), "coin", 200, 22050);
+    struct Case {
+        const char* what;
+        std::function<void()> place;
+        uint32_t heard;
+    };
+    const Case cases[] = {
+        {"plain", [&] { plat::fake::writeFakeRecording(sounds, "coin", 200, 11025); }, 11025},
+        {"scrambled",
+         [&] {
+             plat::fake::writeFakeRecording(sounds, "coin", 200, 8000);
+             std::filesystem::rename(plat::joinPath(sounds, "coin.wav"), plat::joinPath(sounds, "coin.brindle"));
+         },
+         8000},
+        {"damaged", [&] { std::ofstream(plat::joinPath(sounds, "coin.wav"), std::ios::binary) << "RIFF"; }, 22050},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(sounds);
+        std::filesystem::create_directories(sounds);
+        c.place();
+        plat::SoundRef slot;
+        game.loadSound("coin", slot, true);
+        ASSERT_TRUE(slot);
+        EXPECT_EQ(slot->frequency(), c.heard);
+    }
     EXPECT_TRUE(fake.messages().empty());
 }
 
@@ -272,7 +307,7 @@ TEST_F(BankTest, PlayOnceReplaysACueFromItsStart) {
 namespace {
 
 // The kind each recording is made as (speech, effect, music) is the kind whose volume
-// it follows in the game, and a loaded buffer carries it.
+// it follows in the game, and a loaded buffer carries it; a 3d row is loaded positioned.
 TEST(SoundKinds, EveryRecordingFollowsTheVolumeOfItsOwnKind) {
     const char* source = std::getenv("CLATTERBOX_SOURCE");
     ASSERT_TRUE(source) << "CLATTERBOX_SOURCE is not set (run the tests through ctest)";
@@ -287,8 +322,10 @@ TEST(SoundKinds, EveryRecordingFollowsTheVolumeOfItsOwnKind) {
         const std::string name = line.substr(0, line.find('\t'));
         const std::string rest = line.substr(name.size() + 1);
         const std::string kind = rest.substr(0, rest.find('\t'));
+        const std::string space = rest.substr(kind.size() + 1, 2);
         ASSERT_TRUE(kinds.count(kind)) << name;
         EXPECT_EQ(frmMain::soundKindOf(name), kinds.at(kind)) << name << " is " << kind;
+        EXPECT_EQ(frmMain::isPositioned(name), space == "3d") << name << " is " << space;
         ++rows;
     }
     EXPECT_GT(rows, 100);

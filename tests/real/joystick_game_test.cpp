@@ -60,6 +60,7 @@ public:
     void setClipboardText(std::string_view text) override { m_clipboard = text; }
     std::string clipboardText() override { return m_clipboard; }
     std::string programFolder() override { return m_real->programFolder(); }
+    std::vector<std::string> recordingFolders() override { return m_real->recordingFolders(); }
     std::string systemFolder() override { return m_dataFolder; }
     std::string getSetting(std::string_view, std::string_view, std::string_view,
                            std::string_view fallback) override {

@@ -7,11 +7,19 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <pwd.h>
+#include <unistd.h>
 
 namespace {
 
 using realtest::ScopedEnv;
 using realtest::TempFolder;
+
+std::string readText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
 
 TEST(RealPlatform, WithoutADisplayItStillAnswers) {
     ScopedEnv noX("DISPLAY", std::nullopt);
@@ -77,6 +85,69 @@ TEST(RealPlatform, FoldersFollowTheEnvironment) {
         ScopedEnv home("HOME", temp.path() + "/home");
         EXPECT_EQ(platform->systemFolder(), temp.path() + "/home/.local/share/clatterbox");
     }
+}
+
+// Where the shipped files and the player's files are, from the build tree, with
+// CLATTERBOX_HOME, and installed (the executable in <prefix>/bin beside <prefix>/share/clatterbox).
+TEST(RealPlatform, FoldersOfTheBuildTreeAndOfAnInstalledGame) {
+    TempFolder temp;
+    const std::string prefix = temp.path() + "/usr";
+    std::filesystem::create_directories(prefix + "/bin");
+    std::filesystem::create_directories(prefix + "/share/clatterbox");
+    std::filesystem::create_directories(temp.path() + "/build/bin");
+    ScopedEnv data("XDG_DATA_HOME", temp.path() + "/data");
+    const std::string player = temp.path() + "/data/clatterbox";
+    struct Case {
+        const char* what;
+        std::string executableFolder;
+        std::optional<std::string> home;   // CLATTERBOX_HOME
+        std::string shipped, player;
+        bool installed;
+    };
+    const std::string build = temp.path() + "/build/bin";
+    const std::string game = temp.path() + "/game";
+    for (const Case& c : std::vector<Case>{
+             {"build tree", build, std::nullopt, build, build, false},
+             {"build tree with a home", build, game, game, game, false},
+             {"installed", prefix + "/bin", std::nullopt, prefix + "/share/clatterbox", player, true},
+             {"installed with a home", prefix + "/bin", game, game, game, false},
+         }) {
+        SCOPED_TRACE(c.what);
+        ScopedEnv home("CLATTERBOX_HOME", c.home);
+        const plat::ProgramFolders folders = plat::programFoldersFor(c.executableFolder);
+        EXPECT_EQ(folders.shipped, c.shipped);
+        EXPECT_EQ(folders.player, c.player);
+        EXPECT_EQ(folders.sounds, c.player + "/sounds");
+        EXPECT_EQ(folders.installed, c.installed);
+        if (!c.installed) {
+            EXPECT_FALSE(plat::prepareFirstStart(folders)) << "only an installed game makes a profile";
+            EXPECT_FALSE(std::filesystem::exists(c.player + "/config.dat"));
+        }
+    }
+}
+
+// The first start of an installed game makes the player's folders and a profile from the
+// login name, and tells where it is; later starts leave the profile as the player made it.
+TEST(RealPlatform, TheFirstInstalledStartMakesTheProfileFromTheLoginName) {
+    TempFolder temp;
+    std::filesystem::create_directories(temp.path() + "/usr/bin");
+    std::filesystem::create_directories(temp.path() + "/usr/share/clatterbox");
+    ScopedEnv data("XDG_DATA_HOME", temp.path() + "/data");
+    ScopedEnv home("CLATTERBOX_HOME", std::nullopt);
+    const plat::ProgramFolders folders = plat::programFoldersFor(temp.path() + "/usr/bin");
+    ASSERT_TRUE(folders.installed);
+
+    const auto made = plat::prepareFirstStart(folders);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(*made, folders.player + "/config.dat");
+    EXPECT_TRUE(std::filesystem::is_directory(folders.sounds));
+    const passwd* entry = ::getpwuid(::getuid());
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(readText(*made), "\"" + std::string(entry->pw_name) + "\"\r\n\"\"\r\n\"\"\r\n");
+
+    std::ofstream(*made, std::ios::binary | std::ios::trunc) << "\"Ada\",\"ada@example.com\",\"Wales\"\r\n";
+    EXPECT_FALSE(plat::prepareFirstStart(folders));
+    EXPECT_EQ(readText(*made), "\"Ada\",\"ada@example.com\",\"Wales\"\r\n");
 }
 
 // A small 16-bit mono wave file.

@@ -43,6 +43,7 @@ const std::vector<std::pair<std::string, std::string>> kRooms = {
     {"joystick/", "joystick"},
     {"game/", "game"},
     {"server/", "server"},
+    {"recordings/", "sound table"},
 };
 
 // The rooms each room may include (its own among them).
@@ -53,7 +54,7 @@ const std::map<std::string, std::set<std::string>> kUses = {
     {"score codec", {"score codec"}},
     {"scoreboard", {"platform", "score codec", "scoreboard"}},
     {"joystick", {"platform", "joystick"}},
-    {"game", {"platform", "audio", "score codec", "scoreboard", "joystick", "game"}},
+    {"game", {"platform", "audio", "score codec", "scoreboard", "joystick", "sound table", "game"}},
     {"server", {"score codec", "server"}},
     {"joystick tool", {"platform", "platform backend", "audio", "joystick", "joystick tool"}},
     {"program", {"platform", "platform backend", "audio", "score codec", "scoreboard", "joystick",
@@ -101,6 +102,7 @@ TEST(Layers, TheRuleRefusesEveryIncludeThatGoesTheWrongWay) {
         {"joystick/tool/calibration.cpp", "audio/wavefile.h", true},
         {"joystick/tool/toolmachine.h", "platform/real.h", true},
         {"platform/sdl/sdl_platform.cpp", "platform/sdl/x11_wait.h", true},
+        {"game/bank.cpp", "recordings/table.h", true},
         // upwards
         {"audio/wavefile.cpp", "game/frmMain.h", false},
         {"scoreboard/brindleScore.cpp", "game/frmMain.h", false},
@@ -111,6 +113,7 @@ TEST(Layers, TheRuleRefusesEveryIncludeThatGoesTheWrongWay) {
         // sideways
         {"audio/wavefile.cpp", "scoreboard/base64.h", false},
         {"scoreboard/brindleScore.cpp", "joystick/mapfile.h", false},
+        {"audio/wavefile.cpp", "recordings/table.h", false},
         // the game and the libraries use the machine only through its interface
         {"game/startup.cpp", "platform/real.h", false},
         {"game/startup.cpp", "platform/fake/fake_platform.h", false},
