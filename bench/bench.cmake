@@ -11,6 +11,8 @@ endfunction()
 
 # Reading every recording and loading it into OpenAL (the loopback device).
 cb_bench(bench_load_recordings bench/load_recordings.cpp LIBS cbaudio cbreal)
+# Stretching speech to each speech rate, and loading it again from memory.
+cb_bench(bench_speech_rate bench/speech_rate.cpp LIBS cbaudio cbreal)
 
 file(GLOB cb_bench_files CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cmake)
 list(REMOVE_ITEM cb_bench_files ${CMAKE_CURRENT_LIST_FILE})

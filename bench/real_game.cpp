@@ -7,12 +7,13 @@
 //
 // BM_StartupToIntro  from starting the program to the first sound of its introduction
 //                    in the mix: when the mix began (from the arrival of the written
-//                    sound) plus where the introduction starts in it
+//                    sound) plus where the introduction starts in it; at the recorded
+//                    speech rate and at the fastest (the argument, in percent)
 // BM_GameResources   one game at level 1 of Easy with music on: resident memory while it
 //                    runs (rss_mb, and peak_mb, the most it ever held), and the processor
 //                    time of the whole program while the level runs without a key
 //                    (idle_cpu_pct) and while the player walks about (walking_cpu_pct), in
-//                    percent of one core
+//                    percent of one core; at the recorded speech rate and at the fastest
 // BM_KeyToMix        a key typed into the window (H, the best score: "0" in a new game) to
 //                    its answer starting in the mix, from just before xdotool starts to send
 //                    the key (so xdotool's own start counts too): key_to_mix_ms (median of
@@ -91,18 +92,25 @@ std::string missing() {
     return e2e::Game::missing();
 }
 
-// From the program's start to level 1 of Easy.
-bool startRealGame(e2e::Game& game) {
-    return game.start() && game.hear("gameIntro", 90) && game.hear("arrows") && game.hear("startGame") &&
-           game.press("Return") && game.hear("dif1") && game.press("Return") && game.hear("sayLevel") &&
-           game.hear("1");
+// The shipped settings with the speech rate kept at `percent`.
+e2e::Setup shippedAtRate(int64_t percent) {
+    e2e::Setup setup = kShipped;
+    setup.soundSettings = "speech rate=" + std::to_string(percent) + "\n";
+    return setup;
+}
+
+// From the program's start to level 1 of Easy, its speech heard at `percent`.
+bool startRealGame(e2e::Game& game, int percent = 100) {
+    const auto hear = [&](const char* name) { return game.hear(game.ear().atRate(name, percent)).has_value(); };
+    return game.start() && game.hear("gameIntro", 90) && hear("arrows") && hear("startGame") &&
+           game.press("Return") && hear("dif1") && game.press("Return") && hear("sayLevel") && hear("1");
 }
 
 void BM_StartupToIntro(benchmark::State& state) {
     if (const std::string why = missing(); !why.empty()) return state.SkipWithError(why.c_str());
     double deviceMs = 0, introMs = 0;
     for (auto _ : state) {
-        e2e::Game game(kShipped);
+        e2e::Game game(shippedAtRate(state.range(0)));
         if (!game.start() || !game.hear("gameIntro", 90)) return state.SkipWithError("the introduction was not heard");
         const auto heard = game.heardBetween("gameIntro", 0, game.now());
         const auto mixStart = game.capture().streamStart();
@@ -116,13 +124,13 @@ void BM_StartupToIntro(benchmark::State& state) {
     state.counters["mix_starts_ms"] = benchmark::Counter(deviceMs, benchmark::Counter::kAvgIterations);
     state.counters["intro_in_mix_ms"] = benchmark::Counter(introMs, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_StartupToIntro)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_StartupToIntro)->Arg(100)->Arg(200)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_GameResources(benchmark::State& state) {
     if (const std::string why = missing(); !why.empty()) return state.SkipWithError(why.c_str());
     for (auto _ : state) {
-        e2e::Game game(kShipped);
-        if (!startRealGame(game)) return state.SkipWithError("the game did not start");
+        e2e::Game game(shippedAtRate(state.range(0)));
+        if (!startRealGame(game, static_cast<int>(state.range(0)))) return state.SkipWithError("the game did not start");
         const pid_t pid = game.pid();
         state.counters["idle_cpu_pct"] = cpuPercentOver(pid, 10);
         state.counters["rss_mb"] = statusKb(pid, "VmRSS") / 1024;
@@ -139,7 +147,7 @@ void BM_GameResources(benchmark::State& state) {
             return state.SkipWithError("the game ended while it was measured");
     }
 }
-BENCHMARK(BM_GameResources)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_GameResources)->Arg(100)->Arg(200)->Unit(benchmark::kSecond)->Iterations(1);
 
 void BM_KeyToMix(benchmark::State& state) {
     if (const std::string why = missing(); !why.empty()) return state.SkipWithError(why.c_str());

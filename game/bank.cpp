@@ -66,19 +66,41 @@ void frmMain::loadSound(const std::string& name, plat::SoundRef& slot, bool is3D
                             "Error", plat::MessageIcon::Critical, plat::MessageButtons::Ok);
         throw ProgramExit{};
     }
+    const plat::SoundKind kind = soundKindOf(name);
+    if (kind == plat::SoundKind::Speech) mapSpeechSlots.insert_or_assign(&slot, std::pair{name, is3D});
+    else mapSpeechSlots.erase(&slot);
+
     plat::SoundDevice* device = platform.sound();
     plat::SoundRef buffer;
     for (const plat::RecordingFile& file : files) {
         plat::WaveData wave;
         if (!device || !readWaveFile(file.folder, file.fileName, file.plain, wave)) continue;
+        if (kind == plat::SoundKind::Speech) speechAtRate(plat::joinPath(file.folder, file.fileName), wave);
         buffer = device->createBuffer(wave, is3D ? plat::BufferKind::Positional : plat::BufferKind::Plain, name);
         if (buffer) break;
     }
     if (!buffer) rejectRecording(platform);
-    buffer->setSoundKind(soundKindOf(name));
+    buffer->setSoundKind(kind);
     // Releasing a buffer silences it: whatever the slot held stops here.
     if (slot) slot->stop();
     slot = std::move(buffer);
+}
+
+// Speech is played at the speech rate: stretched when first loaded, then from memory.
+void frmMain::speechAtRate(const std::string& path, plat::WaveData& wave) {
+    plat::WaveData stretched;
+    if (objStretchedSpeech.stretch(path, wave, intSpeechRate, stretched)) wave = std::move(stretched);
+}
+
+// Speech already loaded was stretched to the old rate: each slot that still holds it is
+// loaded again, so the whole game speaks at the new rate from here on.
+void frmMain::setSpeechRate(int16_t percent) {
+    if (percent == intSpeechRate) return;
+    intSpeechRate = percent;
+    const auto slots = mapSpeechSlots;
+    for (const auto& [slot, held] : slots) {
+        if (*slot && (*slot)->name() == held.first) loadSound(held.first, *slot, held.second);
+    }
 }
 
 plat::SoundRef frmMain::duplicateSound(const plat::SoundBuffer& source) {

@@ -4,11 +4,13 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "audio/speechrate.h"
 #include "game/keymap.h"
 #include "platform/platform.h"
 
@@ -305,6 +307,14 @@ public:
     plat::SoundRef duplicateSound(const plat::SoundBuffer& source);
     static plat::SoundKind soundKindOf(std::string_view name);  // speech unless an effect or music
     static bool isPositioned(std::string_view name);  // a 3d row of the sound table
+    // The speech rate, in percent of the recorded speed (one of kSpeechRates): speech is
+    // stretched to it as it is loaded, effects and music never. Lasts the run, as do the
+    // stretched recordings kept for the next load and the slots that hold speech.
+    int16_t intSpeechRate = kNormalSpeechRate;
+    StretchedSpeech objStretchedSpeech;
+    std::map<plat::SoundRef*, std::pair<std::string, bool>> mapSpeechSlots;  // slot -> name, is3D
+    void setSpeechRate(int16_t percent);  // every slot holding speech is loaded again at it
+    void speechAtRate(const std::string& path, plat::WaveData& wave);  // wave, read from path, at the rate
     void loadFirstSounds();              // start-up: "beatHigh" .. "explode", before the pools
     void loadSoundBank();                // start-up: the rest of the list, while the introduction plays
     void loadGameMusic();                // "clatterbox" into objGameMusic, once
@@ -404,6 +414,9 @@ public:
     // The options menu's volume items: one step softer, from the softest back to full;
     // the new level is spoken at it.
     int16_t stepKindVolume(plat::SoundKind kind);
+    // The options menu's speech rate item: the next faster rate, from the fastest back to
+    // the recorded one, spoken at the new rate.
+    int16_t stepSpeechRate();
 
     // =====================================================================
     // --- game/settings.cpp: the options and speaker setting files ---
@@ -427,6 +440,8 @@ public:
     void readKindVolumes();              // start-up: the stored levels, applied at once
     void writeKindVolume(plat::SoundKind kind);
     void applyKindVolume(plat::SoundKind kind);
+    void readSpeechRate();               // start-up, before any speech is loaded
+    void writeSpeechRate();
     // The sequential text form shared by the settings and top-ten files: values split at
     // commas and line ends; "#TRUE#"/"#FALSE#" and decimal numbers (false when malformed).
     static std::vector<std::string> splitSequentialValues(std::string_view text);

@@ -10,11 +10,16 @@ namespace {
 const std::array<const char*, 4> kDifficultyItems = {"dif1", "dif2", "dif3", "returnToMenu"};
 
 // sound names
-const std::array<const char*, 8> kOptionItems = {"backgroundMusic", "allCoins", "autoPost",    "autoStats",
-                                                 "headphones",      "speechVolume", "effectsVolume", "musicLevel"};
+const std::array<const char*, 9> kOptionItems = {"backgroundMusic", "allCoins",      "autoPost",
+                                                 "autoStats",       "headphones",    "speechVolume",
+                                                 "effectsVolume",   "musicLevel",    "speechRate"};
 // The kinds of sound whose volumes follow the switches, items 6 to 8.
 constexpr int16_t kFirstVolumeItem = 6;
 constexpr plat::SoundKind kVolumeKinds[] = {plat::SoundKind::Speech, plat::SoundKind::Effect, plat::SoundKind::Music};
+constexpr int16_t kSpeechRateItem = 9;
+
+// What a speech rate is called, as it is spoken (at that rate).
+std::string speechRateName(int16_t percent) { return "rate" + std::to_string(percent); }
 
 // What each sound of the game means: the description spoken, then the sound itself.
 // sound names
@@ -56,9 +61,9 @@ void frmMain::optionsMenu() {
     // The first pass moves from nothing to the first option, which speaks it.
     blnMenuDown = true;
     // Item 5, headphone sound, follows the four options of the options file; then the
-    // three volumes, each spoken as its level.
+    // three volumes, each spoken as its level, and the speech rate, spoken at itself.
     const bool* const values[] = {&blnBackgroundMusic, &blnAllCoins, &blnAutoPost, &blnAutoStats, &blnHeadphones};
-    constexpr int16_t kReturn = 9;
+    constexpr int16_t kReturn = 10;
     runMenu(
         0, kReturn,
         [&](int16_t item) {
@@ -70,7 +75,9 @@ void frmMain::optionsMenu() {
             strMode = "menu";
             // A key pressed during the name skips its state.
             if (takeKeyAhead(item, kReturn, true)) return;
-            if (item >= kFirstVolumeItem) {
+            if (item == kSpeechRateItem) {
+                playSound(speechRateName(intSpeechRate));
+            } else if (item >= kFirstVolumeItem) {
                 playSound(std::to_string(arrKindLevels[static_cast<size_t>(kVolumeKinds[item - kFirstVolumeItem])]));
             } else {
                 sayOnOff(*values[item - 1]);
@@ -78,7 +85,8 @@ void frmMain::optionsMenu() {
         },
         [this](int16_t item) {
             if (item == kReturn) return true;
-            if (item >= kFirstVolumeItem) stepKindVolume(kVolumeKinds[item - kFirstVolumeItem]);
+            if (item == kSpeechRateItem) stepSpeechRate();
+            else if (item >= kFirstVolumeItem) stepKindVolume(kVolumeKinds[item - kFirstVolumeItem]);
             else if (item == 5) toggleHeadphones();
             else toggleOption(item);
             return false;
@@ -182,6 +190,14 @@ int16_t frmMain::stepKindVolume(plat::SoundKind kind) {
         objGetCoinSound->play(false);
     }
     return level;
+}
+
+// The new rate is heard at once: its name is spoken at it, and every spoken line after.
+int16_t frmMain::stepSpeechRate() {
+    setSpeechRate(nextSpeechRate(intSpeechRate));
+    writeSpeechRate();
+    playSound(speechRateName(intSpeechRate));
+    return intSpeechRate;
 }
 
 void frmMain::sayOnOff(bool value) {

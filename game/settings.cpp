@@ -20,6 +20,7 @@ const char* const kHeadphonesKey = "headphones";
 // The volume level of each kind of sound, in the order of plat::SoundKind.
 const char* const kKindVolumeKeys[] = {"speech volume", "effects volume", "music volume"};
 constexpr int16_t kFullLevel = 10;
+const char* const kSpeechRateKey = "speech rate";  // percent of the recorded speed
 
 std::string booleanText(bool value) { return value ? "#TRUE#" : "#FALSE#"; }
 
@@ -156,4 +157,16 @@ void frmMain::applyKindVolume(plat::SoundKind kind) {
     if (!objDS) return;
     const double level = arrKindLevels[static_cast<size_t>(kind)];
     objDS->setKindVolume(kind, static_cast<int32_t>(std::lround(2000.0 * std::log10(level / kFullLevel))));
+}
+
+// Only a rate the menu offers is taken; anything else is the recorded speed.
+void frmMain::readSpeechRate() {
+    int32_t percent = kNormalSpeechRate;
+    const std::string text = platform.getSetting(kSettingsApp, kSoundSection, kSpeechRateKey, "");
+    if (!parseSequentialNumber(text, percent) || !isSpeechRate(percent)) percent = kNormalSpeechRate;
+    setSpeechRate(static_cast<int16_t>(percent));
+}
+
+void frmMain::writeSpeechRate() {
+    platform.saveSetting(kSettingsApp, kSoundSection, kSpeechRateKey, std::to_string(intSpeechRate));
 }

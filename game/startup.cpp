@@ -24,8 +24,11 @@ void frmMain::formLoad() {
     loadFirstSounds();
     makeSoundPools(false);
 
-    // The introduction plays while the rest of the bank loads.
+    // The introduction plays while the rest of the bank loads. The stored speech rate is
+    // taken only now, so that stretching the first sounds never delays the introduction:
+    // they are loaded again at the rate while it plays.
     playSound("gameIntro");
+    readSpeechRate();
     intSpeechCount = 0;
     loadSoundBank();
     buildLearnSounds();

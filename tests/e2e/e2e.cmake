@@ -26,7 +26,7 @@ gtest_discover_tests(test_e2e
 
 # The player by ear as a program of its own, for long runs and the figures of bench/.
 add_executable(earplayer ${CMAKE_CURRENT_LIST_DIR}/player/main.cpp ${CMAKE_CURRENT_LIST_DIR}/player/earplayer.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/player/hearing.cpp ${CMAKE_CURRENT_LIST_DIR}/player/keys.cpp ${CMAKE_CURRENT_LIST_DIR}/harness.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/player/hearing.cpp ${CMAKE_CURRENT_LIST_DIR}/player/field.cpp ${CMAKE_CURRENT_LIST_DIR}/player/keys.cpp ${CMAKE_CURRENT_LIST_DIR}/harness.cpp
   ${CMAKE_CURRENT_LIST_DIR}/process.cpp ${CMAKE_CURRENT_LIST_DIR}/capture.cpp ${CMAKE_CURRENT_LIST_DIR}/listen.cpp)
 target_link_libraries(earplayer PRIVATE cbaudio cbreal PkgConfig::XTST GTest::gtest)
 target_include_directories(earplayer PRIVATE ${CMAKE_SOURCE_DIR}/tests)

@@ -107,9 +107,11 @@ Game::Game(const Setup& setup)
         // program (SDL asks for it), a tenth of a second that a desktop never spends.
         {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + m_root + "/no-session-bus"},
     };
-    if (setup.soundFile) {
+    if (setup.soundFile || !setup.soundSettings.empty()) {
         fs::create_directories(m_root + "/config/clatterbox");
-        writeText(m_root + "/config/clatterbox/clatterbox.ini", "[sound]\nsoundFile=" + m_capturePath + "\n");
+        writeText(m_root + "/config/clatterbox/clatterbox.ini",
+                  "[sound]\n" + (setup.soundFile ? "soundFile=" + m_capturePath + "\n" : std::string()) +
+                      setup.soundSettings);
     }
     if (setup.soundFileSeconds > 0) m_environment["CLATTERBOX_SOUND_FILE_SECONDS"] = std::to_string(setup.soundFileSeconds);
     if (!setup.seed.empty()) m_environment["CLATTERBOX_SEED"] = setup.seed;

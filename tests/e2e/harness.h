@@ -27,6 +27,7 @@ struct Setup {
     bool noSoundCard = false;
     bool soundFile = false;           // asked for through clatterbox.ini
     uint32_t soundFileSeconds = 0;    // its bound through the environment; 0: the default
+    std::string soundSettings;        // lines of clatterbox.ini's [sound] section ("speech rate=200\n")
     // The game's random seed (CLATTERBOX_SEED); empty: the clock's.
     std::string seed;
     // A root holding an installed usr/: the game is started from there as a player starts an

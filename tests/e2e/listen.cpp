@@ -2,6 +2,7 @@
 // correlation and peak picking.
 #include "e2e/listen.h"
 
+#include "audio/speechrate.h"
 #include "audio/wavefile.h"
 
 #include <algorithm>
@@ -204,14 +205,16 @@ std::vector<Heard> findAll(const Stereo& capture, const Template& sound, double 
 
 const Template& Ear::sound(const std::string& name) { return part(name, 0, m_maxSeconds); }
 
-const Template& Ear::part(const std::string& name, double from, double seconds) {
-    const auto key = std::make_tuple(name, int(std::lround(from * 1000)), int(std::lround(seconds * 1000)));
+const Template& Ear::part(const std::string& name, double from, double seconds, int percent) {
+    const auto key = std::make_tuple(name, int(std::lround(from * 1000)), int(std::lround(seconds * 1000)), percent);
     const auto found = m_templates.find(key);
     if (found != m_templates.end()) return found->second;
     plat::WaveData wave;
     WaveError why = WaveError::None;
     if (!readWaveFile(m_folder, name + ".wav", true, wave, &why))
         throw std::runtime_error("cannot read " + name + ".wav: " + waveErrorText(why));
+    if (percent != kNormalSpeechRate && !stretchSpeech(plat::WaveData(wave), percent, wave))
+        throw std::runtime_error("cannot stretch " + name + ".wav");
     const size_t bytes = std::min<size_t>(wave.length, wave.bytes.size());
     const std::vector<float> samples =
         decodeSamples(wave.bytes.data(), bytes, wave.format.formatTag, wave.format.bitsPerSample);

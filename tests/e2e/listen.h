@@ -83,13 +83,16 @@ public:
     const Template& sound(const std::string& name);
     // The template of only the first `seconds` of the recording.
     const Template& start(const std::string& name, double seconds) { return part(name, 0, seconds); }
-    // The template of `seconds` of the recording from `from` seconds on.
-    const Template& part(const std::string& name, double from, double seconds);
+    // The template of `seconds` of the recording from `from` seconds on, as the game
+    // plays it at a speech rate (percent of the recorded speed).
+    const Template& part(const std::string& name, double from, double seconds, int percent = 100);
+    // The template of a speech recording as the game plays it at a speech rate.
+    const Template& atRate(const std::string& name, int percent) { return part(name, 0, m_maxSeconds, percent); }
 
 private:
     std::string m_folder;
     double m_maxSeconds;
-    std::map<std::tuple<std::string, int, int>, Template> m_templates;
+    std::map<std::tuple<std::string, int, int, int>, Template> m_templates;
 };
 
 }  // namespace e2e

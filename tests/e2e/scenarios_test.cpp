@@ -13,10 +13,10 @@ namespace {
 
 class PlayedForReal : public RealGameTest {
 protected:
-    // From the start to the options menu's headphones item (above the three volumes), spoken with its state.
+    // From the start to the options menu's headphones item (the fifth), spoken with its state.
     static bool toHeadphonesItem(Game& game, const char* state) {
         return toMainMenu(game) && game.press("Down") && game.hear("options") && game.press("Return") &&
-               game.hear("optionsArrows") && game.hear("backgroundMusic") && game.press("End Up Up Up Up") &&
+               game.hear("optionsArrows") && game.hear("backgroundMusic") && game.press("Down Down Down Down") &&
                game.hear("headphones") && game.hear(state);
     }
 };

@@ -110,15 +110,17 @@ TEST_F(OptionsTest, MusicTurnedOnStartsTheMenuMusicAndLoadsTheGameMusicOnLeaving
 // the other kinds stay as they were.
 TEST_F(OptionsTest, AVolumeStepsDownItsKindOnlyAndIsSpokenAndKept) {
     tap(1000, "End");
-    tap(1500, "Up");
-    tap(2000, "Up");     // "effectsVolume"
-    tap(2700, "Enter");  // 9
-    tap(3200, "Enter");  // 8
-    tap(3700, "Up");     // "speechVolume"
-    tap(4400, "Escape");
+    tap(1500, "Up");     // "speechRate"
+    tap(2200, "Up");     // "musicLevel"
+    tap(2700, "Up");     // "effectsVolume"
+    tap(3400, "Enter");  // 9
+    tap(3900, "Enter");  // 8
+    tap(4400, "Up");     // "speechVolume"
+    tap(5100, "Escape");
     run([&] { game.optionsMenu(); });
-    EXPECT_EQ(prompts(), (Names{"optionsArrows", "backgroundMusic", "on", "returnToMenu", "musicLevel", "10",
-                                "effectsVolume", "10", "9", "getCoin", "8", "getCoin", "speechVolume", "10"}));
+    EXPECT_EQ(prompts(), (Names{"optionsArrows", "backgroundMusic", "on", "returnToMenu", "speechRate", "rate100",
+                                "musicLevel", "10", "effectsVolume", "10", "9", "getCoin", "8", "getCoin",
+                                "speechVolume", "10"}));
     EXPECT_EQ(fake.kindVolume(plat::SoundKind::Effect), -194) << "eight tenths of full amplitude";
     EXPECT_EQ(fake.kindVolume(plat::SoundKind::Speech), 0);
     EXPECT_EQ(fake.kindVolume(plat::SoundKind::Music), 0);

@@ -4,9 +4,11 @@
 #pragma once
 
 #include "e2e/harness.h"
+#include "e2e/player/field.h"
 #include "e2e/player/hearing.h"
 #include "e2e/player/keys.h"
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -47,13 +49,15 @@ public:
     RunResult play();
 
 private:
-    struct Cell {
-        int x = -10, y = -10;
-    };
     enum class Move { Left, Right, Up, Down };
     struct Steps {
         Move move;
         int count;
+    };
+    struct Tap {
+        double at;     // capture time of the key
+        Move move;
+        Cell from;     // where the player believed it stood before it
     };
 
     bool toFirstLevel();
@@ -64,8 +68,22 @@ private:
     double mixNow() const;           // where the mix stands, on the capture's clock
     // The coin sonar heard afresh since the last keys; nothing when a cue or the end came first.
     std::optional<CoinHeard> hearSonar();
-    Steps choose(const CoinHeard& coin) const;
+    // Where to walk: toward the coin most likely where the hearings put it, never past the robot.
+    Steps choose(const CoinHeard& coin);
+    // Away from the robot, when it may be within reach.
+    bool inDanger();
+    Steps flee() const;
+    // How much of the robot's weight lies on or beside the squares of this walk.
+    double risk(Steps steps) const;
     void step(Steps steps);
+    void onRobotStep(const Heard& heard);
+    void onCrash(double at);
+    void onHit(double at);
+    // The position key and its spoken answer, which puts right where the player believes it stands.
+    void askPosition();
+    void askLevel();
+    void hearPosition();
+    double robotStepSeconds() const;
     void believe(const CoinHeard& coin, Steps steps);
     void note(const std::string& line);
     void keep();
@@ -82,17 +100,32 @@ private:
     double m_pressSeconds = 0;       // the longest that typing one key took
     double m_playStart = 0;          // capture time of level 1's announcement
     double m_levelStart = 0;
+    int m_levelCoins = 0;            // coins heard taken before this level
     int m_level = 1;
     double m_scanned = 0;            // capture time up to which events were looked for
     double m_quietUntil = 0;         // the game's own loud cues end here: no sonar before
     std::map<std::string, double> m_lastHeard;
-    double m_levelWordAt = -1;
-    Heard m_robot;                   // the robot's last step heard       // a "sayLevel" whose number is still to be heard
+    double m_levelWordAt = -1;       // a "sayLevel" whose number is still to be heard
 
     Cell m_cell;                     // where the player believes it stands
     Cell m_sinceCoin;                // where it stood when the last coin was taken
+    CoinMap m_coins;                 // where the coins heard this level may lie
+    int m_targetSlot = -1;           // the coin walked to
+    int m_misses = 0;                // hearings in a row that found no coin
+    double m_askedAt = -1;           // capture time of the position key, while its answer is awaited
+    Cell m_askedCell;                // where the player believed it stood then
+    double m_lastAsk = 0;
+    std::optional<Cell> m_farOff;    // an answer far from the reckoning, until a second agrees
+    double m_lastHitAt = -10;        // capture time of the last loss of health
+    double m_maybeHitAt = -1;        // a loss heard too faintly to be sure, until the position says
+    double m_askedLevelAt = -1;      // capture time of the score key asked for the level
+    bool m_doubt = false;            // something heard puts the reckoned position in doubt
+    std::string m_plan;              // why the last walk was chosen, for the beliefs
+    RobotTrack m_robot;              // where the robot may stand
+    double m_robotStepAt = 0;        // capture time of its last step, heard or reckoned
     int m_stepsSinceCoin = 0;
-    Move m_lastMove = Move::Up;
+    Clock::time_point m_lastTap;     // the last arrow key
+    std::deque<Tap> m_taps;          // the latest keys, to place a crash heard after them
 };
 
 }  // namespace e2e::player

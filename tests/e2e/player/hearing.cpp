@@ -70,7 +70,38 @@ std::pair<double, double> partials(const Spectrum& s, double hz) {
     return {weakest, strongest};
 }
 
+// The fundamental refined from the peaks of the partials themselves: each peak's place
+// between bins from the parabola through the log power of its three highest bins, the
+// higher partials (finer in proportion) weighing by their strength.
+double refinedFundamental(const Spectrum& s, double hz) {
+    double sum = 0, weight = 0;
+    for (double partial : kPartials) {
+        for (const std::vector<double>* p : {&s.left, &s.right}) {
+            const long centre = std::lround(hz * partial / s.binHz);
+            long peak = centre;
+            for (long b = centre - kBandBins; b <= centre + kBandBins; ++b) {
+                if (b > 0 && b + 1 < long(p->size()) && (*p)[size_t(b)] > (*p)[size_t(peak)]) peak = b;
+            }
+            if (peak <= 0 || peak + 1 >= long(p->size())) continue;
+            const double a = std::log((*p)[size_t(peak - 1)] + 1e-30), b = std::log((*p)[size_t(peak)] + 1e-30),
+                         c = std::log((*p)[size_t(peak + 1)] + 1e-30);
+            const double curve = a - 2 * b + c;
+            const double offset = curve < 0 ? std::clamp(0.5 * (a - c) / curve, -0.5, 0.5) : 0.0;
+            const double strength = (*p)[size_t(peak)] * partial;
+            sum += strength * (double(peak) + offset) * s.binHz / partial;
+            weight += strength;
+        }
+    }
+    return weight > 0 ? sum / weight : hz;
+}
+
 }  // namespace
+
+int CoinHeard::slot() const {
+    // Coin i plays at 44100 + 100 i Hz, and 14000 Hz lower below the player's row.
+    const double rate = pitch * 44100 + (below() ? 14000 : 0);
+    return int(std::lround((rate - 44100) / 100));
+}
 
 double CoinEar::reference() {
     if (m_reference > 0) return m_reference;
@@ -102,7 +133,7 @@ CoinHeard CoinEar::hear(const Stereo& mix, double from, double to) {
     // A ping is loud for a tenth of a second and then fades fast: its loudest stretch
     // in the span gives its place.
     CoinHeard heard;
-    heard.pitch = bestHz / kFundamental;
+    heard.pitch = refinedFundamental(whole, bestHz) / kFundamental;
     for (size_t at = first; at + kPingSamples <= last; at += kPingSamples / 4) {
         const Spectrum s = spectrum(mix.left.data() + at, mix.right.data() + at, kPingSamples);
         // All three partials at once: an item's arpeggio plays the same notes one by one.
@@ -123,9 +154,11 @@ CoinHeard CoinEar::hear(const Stereo& mix, double from, double to) {
 
 double CoinEar::pingSeconds() { return double(kPingSamples) / kListenRate; }
 
+double CoinEar::oneSquare(bool below) { return below ? kOneSquareBelow : kOneSquare; }
+
 CoinPlace CoinEar::place(const CoinHeard& heard) {
     CoinPlace place;
-    const double oneSquare = heard.below() ? kOneSquareBelow : kOneSquare;
+    const double oneSquare = CoinEar::oneSquare(heard.below());
     place.distance = std::max(1.0, oneSquare / std::max(heard.loudness(), 1e-6));
     place.dx = place.distance * std::clamp(heard.pan(), -1.0, 1.0);
     const double across = std::sqrt(std::max(0.0, place.distance * place.distance - place.dx * place.dx));

@@ -21,6 +21,8 @@ struct CoinHeard {
     // -1 all left .. 1 all right.
     double pan() const { return left + right > 0 ? (right - left) / (right + left) : 0; }
     double loudness() const { return left + right; }
+    // The coin's slot in the coin table, from its own pitch.
+    int slot() const;
 };
 
 // Where a coin lies relative to the player, as heard.
@@ -41,6 +43,8 @@ public:
     // The mixer's law, inverted: loudness falls as 1 / distance, and the pan is the share
     // of the distance that lies across the listener (dx / distance).
     static CoinPlace place(const CoinHeard& heard);
+    // The loudness of a coin one square away.
+    static double oneSquare(bool below);
 
 private:
     double reference();   // the measure of the recording's own start, unmixed

@@ -66,6 +66,18 @@ TEST_F(CoinEarTest, HearsWhereACoinLiesFromTheRealMixer) {
             EXPECT_NEAR(place.distance, distance, 0.1 * distance);
             EXPECT_NEAR(place.dx, dx, 0.1 * distance + 0.1);
             EXPECT_NEAR(place.dy, dy, 0.1 * distance + 0.1);
+            EXPECT_EQ(heard.slot(), 7);
+        }
+    }
+}
+
+// Each coin has a pitch of its own, 100 Hz of playback rate apart: heard level or below,
+// near or far, the pitch names the coin's slot.
+TEST_F(CoinEarTest, TellsEachCoinByItsPitch) {
+    for (int index : {1, 2, 13, 19, 20, 35, 50}) {
+        for (auto [dx, dy] : {std::pair{3, -2}, {-4, 5}, {0, 9}, {-8, 0}}) {
+            SCOPED_TRACE(testing::Message() << "coin " << index << " at (" << dx << ", " << dy << ")");
+            EXPECT_EQ(hearCoinAt(index, dx, dy).slot(), index);
         }
     }
 }
