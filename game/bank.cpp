@@ -47,6 +47,12 @@ plat::SoundKind frmMain::soundKindOf(std::string_view name) {
     return plat::SoundKind::Speech;
 }
 
+std::optional<std::string_view> frmMain::spokenTextOf(std::string_view name) {
+    const recordings::Recording* recording = findRecording(name);
+    if (!recording || recording->kind != recordings::Kind::Speech) return std::nullopt;
+    return recording->words;
+}
+
 bool frmMain::isPositioned(std::string_view name) {
     const recordings::Recording* recording = findRecording(name);
     return recording && recording->positioned;
@@ -60,6 +66,14 @@ void frmMain::loadBankSound(const std::string& name, plat::SoundRef& slot) {
 // the shipped one is played instead, so a bad file of theirs never ends the game.
 void frmMain::loadSound(const std::string& name, plat::SoundRef& slot, bool is3D) {
     doEvents();
+    if (blnSpeechSlotsOnly && (&slot == &objMusicBuffer || soundKindOf(name) != plat::SoundKind::Speech)) return;
+    // The music channel only holds speech as a placeholder until its music comes.
+    if (!is3D && &slot != &objMusicBuffer && speaksInOwnVoice(name)) {
+        plat::SoundRef spoken = spokenSound(*spokenTextOf(name), name);
+        if (slot) slot->stop();
+        slot = std::move(spoken);
+        return;
+    }
     const std::vector<plat::RecordingFile> files = plat::findRecordingFiles(platform.recordingFolders(), name);
     if (files.empty()) {
         platform.messageBox("File " + name + " not found. Please contact Brindle Games support",
@@ -267,37 +281,45 @@ void frmMain::stepMusicVolume(bool up) {
 // coin sounds restart them.
 void frmMain::clearField() {
     stopAndRewind(objBeatLevelSound);
-    for (int i = 1; i <= 50; ++i) {
-        if (arrCoins[i].objBuffer) arrCoins[i].objBuffer->stop();
-        arrCoins[i].blnActive = false;
-    }
-    for (int i = 1; i <= 30; ++i) {
-        if (arrMovers[i].objSound) arrMovers[i].objSound->stop();
-        arrMovers[i].blnActive = false;
-    }
-    for (int i = 1; i <= 40; ++i) {
-        if (arrBoardItems[i].objSound) arrBoardItems[i].objSound->stop();
-        arrBoardItems[i].blnActive = false;
-    }
+    const auto stop = [](const plat::SoundRef& sound) {
+        if (sound) sound->stop();
+    };
+    forEachFieldSound(Overloaded{
+        [&](CoinSlot& coin) {
+            stop(coin.objBuffer);
+            coin.blnActive = false;
+        },
+        [&](Mover& mover) {
+            stop(mover.objSound);
+            mover.blnActive = false;
+        },
+        [&](BoardItem& item) {
+            stop(item.objSound);
+            item.blnActive = false;
+        },
+        // The loops are stopped and rewound below, after the one-shot cues.
+        [](plat::SoundRef&) {},
+        [](TimedEffect&) {},
+        [&](Bomb& bomb) {
+            stop(bomb.objTickSound);
+            stop(bomb.objBlastSound);
+            bomb.blnActive = false;
+        },
+        [&](OilSlick& slick) {
+            stop(slick.objSound);
+            slick.blnActive = false;
+        },
+    });
     lngItemsOnBoard = 0;
     lngPiecesOnBoard = 0;
-    for (int i = 1; i <= 50; ++i) {
-        if (arrBombs[i].objTickSound) arrBombs[i].objTickSound->stop();
-        if (arrBombs[i].objBlastSound) arrBombs[i].objBlastSound->stop();
-        arrBombs[i].blnActive = false;
-    }
     lngBombsOnBoard = 0;
-    for (int i = 1; i <= 30; ++i) {
-        if (arrOilSlicks[i].objSound) arrOilSlicks[i].objSound->stop();
-        arrOilSlicks[i].blnActive = false;
-    }
     lngOilSlicksDown = 0;
     for (const plat::SoundRef* cue : {&objWalkFastSound, &objGoodGoneSound, &objBadGoneSound, &objGoodWarnSound,
                                       &objBadWarnSound, &objGoodGetSound, &objBadGetSound}) {
         stopAndRewind(*cue);
     }
     for (auto* effects : {&arrGoodEffects, &arrBadEffects}) {
-        for (int i = 1; i <= 6; ++i) {
+        for (int i = 1; i <= kTimedEffectKinds; ++i) {
             TimedEffect& effect = (*effects)[i];
             stopAndRewind(effect.objLoop);
             effect.blnActive = false;

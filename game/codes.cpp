@@ -10,7 +10,7 @@ struct CheatRow {
     const char* mode;   // the mode in which the code can be typed
 };
 
-constexpr CheatRow kCheats[13] = {
+constexpr CheatRow kCheats[kCheatCount + 1] = {
     {"", "", ""},
     {"37vigourstage", "Obtain health bonuses on a level, even if you lost health", "menu"},
     {"twinclockx48", "Gives you double the standard time for obtaining time bonuses", "menu"},
@@ -40,7 +40,7 @@ char keyCharacter(int keyCode) {
 
 // Every code off and at its start; codes typed at the menu apply to the next game only.
 void frmMain::resetCheats() {
-    for (int index = 1; index <= 12; ++index) {
+    for (int index = 1; index <= kCheatCount; ++index) {
         Cheat& cheat = arrCheats[index];
         cheat.strCode = kCheats[index].code;
         cheat.strDescription = kCheats[index].description;
@@ -59,7 +59,7 @@ bool frmMain::cheatAllowed(int index) {
 void frmMain::typeCheatKey(int keyCode) {
     char c = keyCharacter(keyCode);
     bool continuedCode = false;
-    for (int index = 1; index <= 12; ++index) {
+    for (int index = 1; index <= kCheatCount; ++index) {
         Cheat& cheat = arrCheats[index];
         if (cheat.strCode.empty() || !cheatAllowed(index) || c == '\0' ||
             c != cheat.strCode[cheat.intProgress - 1]) {
@@ -116,12 +116,12 @@ void frmMain::typeCheatKey(int keyCode) {
 // which only repeats, that leaves nothing to mark.
 void frmMain::markBonusRound() {
     const int32_t level = blnBonusRound ? lngLevel + 1 : lngLevel;
-    if (level >= 1 && level <= 200) arrBonusAfter[level] = true;
+    if (level >= 1 && level <= kLevelSlots) arrBonusAfter[level] = true;
 }
 
 // Every shot of the robot vanishes at once.
 void frmMain::wackBullets() {
-    for (int16_t slot = 1; slot <= 30; ++slot)
+    for (int16_t slot = 1; slot <= kMoverSlots; ++slot)
         if (arrMovers[slot].blnActive && arrMovers[slot].intKind == 3) removeMover(slot);
 }
 

@@ -216,21 +216,21 @@ void frmMain::setPauseMusic(bool on) {
     }
 }
 
-// Stops (without rewinding) every sound of the field, in use or not.
+// Stops (without rewinding) every sound of the field, in use or not. A bomb's blast
+// plays out.
 void frmMain::stopObjectSounds() {
     const auto stop = [](const SoundRef& sound) {
         if (sound) sound->stop();
     };
-    for (int i = 1; i <= 50; ++i) stop(arrCoins[i].objBuffer);
-    for (int i = 1; i <= 30; ++i) stop(arrMovers[i].objSound);
-    for (int i = 1; i <= 40; ++i) stop(arrBoardItems[i].objSound);
-    stop(objFusionLoop);
-    for (int kind = 1; kind <= 6; ++kind) {
-        stop(arrGoodEffects[kind].objLoop);
-        stop(arrBadEffects[kind].objLoop);
-    }
-    for (int i = 1; i <= 50; ++i) stop(arrBombs[i].objTickSound);
-    for (int i = 1; i <= 30; ++i) stop(arrOilSlicks[i].objSound);
+    forEachFieldSound(Overloaded{
+        [&](CoinSlot& coin) { stop(coin.objBuffer); },
+        [&](Mover& mover) { stop(mover.objSound); },
+        [&](BoardItem& item) { stop(item.objSound); },
+        [&](SoundRef& fusionLoop) { stop(fusionLoop); },
+        [&](TimedEffect& effect) { stop(effect.objLoop); },
+        [&](Bomb& bomb) { stop(bomb.objTickSound); },
+        [&](OilSlick& slick) { stop(slick.objSound); },
+    });
 }
 
 // Plays the field's loops on from where they stopped and moves every stored deadline
@@ -242,29 +242,34 @@ void frmMain::restoreObjectSounds(double elapsed) {
     };
     const int64_t whole = static_cast<int64_t>(std::nearbyint(elapsed));
     if (!blnNearestCoins) startCoinLoops();
-    for (int i = 1; i <= intStreakNext && i <= 20; ++i) arrStreakTimes[i] += whole;
-    for (int i = 1; i <= 40; ++i)
-        if (arrBoardItems[i].blnActive) resume(arrBoardItems[i].objSound);
+    for (int i = 1; i <= intStreakNext && i <= kStreakSlots; ++i) arrStreakTimes[i] += whole;
     // Every stored end time moves, running or not: a dose taken after the pause extends
     // what is left of an effect's time exactly as it would have before.
-    if (blnWallFusion) resume(objFusionLoop);
-    sngFusionExpiry += elapsed;
-    for (int kind = 1; kind <= 6; ++kind) {
-        for (TimedEffect* effect : {&arrGoodEffects[kind], &arrBadEffects[kind]}) {
-            if (effect->blnActive) resume(effect->objLoop);
-            effect->sngExpiry += elapsed;
-        }
-    }
-    for (int i = 1; i <= 50; ++i) {
-        if (!arrBombs[i].blnActive) continue;
-        resume(arrBombs[i].objTickSound);
-        arrBombs[i].sngFuseTime += elapsed;
-    }
-    for (int i = 1; i <= 30; ++i) {
-        if (!arrOilSlicks[i].blnActive) continue;
-        resume(arrOilSlicks[i].objSound);
-        arrOilSlicks[i].sngExpiry += elapsed;
-    }
+    forEachFieldSound(Overloaded{
+        [](CoinSlot&) {},   // started above, with the sonar's choice of coins
+        [](Mover&) {},      // sound again at their next step
+        [&](BoardItem& item) {
+            if (item.blnActive) resume(item.objSound);
+        },
+        [&](SoundRef& fusionLoop) {
+            if (blnWallFusion) resume(fusionLoop);
+            sngFusionExpiry += elapsed;
+        },
+        [&](TimedEffect& effect) {
+            if (effect.blnActive) resume(effect.objLoop);
+            effect.sngExpiry += elapsed;
+        },
+        [&](Bomb& bomb) {
+            if (!bomb.blnActive) return;
+            resume(bomb.objTickSound);
+            bomb.sngFuseTime += elapsed;
+        },
+        [&](OilSlick& slick) {
+            if (!slick.blnActive) return;
+            resume(slick.objSound);
+            slick.sngExpiry += elapsed;
+        },
+    });
     sngLevelStart += elapsed;
     lngExperimentStart += whole;
     lngBonusStart += whole;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -23,6 +24,20 @@ struct ProgramExit {};
 // Ends the running game after its game-over sequence; caught where the main
 // menu started the game, so that many games never deepen the stack.
 struct GameEnded {};
+
+// --- The sizes of the game's tables. Each counts from 1 as the game's tables do: an array
+// holds one entry more than its size and entry 0 stays unused. ---
+inline constexpr int16_t kCoinSlots = 50;         // coins on the field at once
+inline constexpr int16_t kMoverSlots = 30;        // slot 1 the robot; new movers take the slots below the last
+inline constexpr int16_t kItemSlots = 40;         // items take the slots below the last; pieces may use it too
+inline constexpr int16_t kBombSlots = 50;         // bombs take the slots below the last
+inline constexpr int16_t kOilSlots = 30;          // oil slicks take the slots below the last
+inline constexpr int16_t kTimedEffectKinds = 6;   // item kinds 1..6 last a while, each with its own loop
+inline constexpr int16_t kStreakSlots = 20;       // coin times kept for the streak
+inline constexpr int16_t kSpeechQueueSize = 50;   // recordings waiting for the speech channel
+inline constexpr int16_t kLearnSoundSlots = 40;   // entries of the sound-learning menu
+inline constexpr int16_t kLevelSlots = 200;       // levels the level log and the bonus-round plan cover
+inline constexpr int16_t kCheatCount = 12;        // the cheat codes
 
 // --- Records of the field's tables (index 0 unused; a record is in use while blnActive) ---
 
@@ -146,7 +161,7 @@ public:
     bool isInsideField(int x, int y) const;  // -W/2..W/2 by -H/2..H/2; outside is wall
 
     // The level log: entry 0 holds the index being written.
-    std::array<LevelLogEntry, 201> arrLevelLog{};
+    std::array<LevelLogEntry, kLevelSlots + 1> arrLevelLog{};
 
     // Statistics of the game
     plat::DateTime dtmGameStart;
@@ -185,7 +200,7 @@ public:
     int16_t intCoinsNeeded = 0;
     int16_t intCoinsCollected = 0;
     int32_t lngCoinQuota = 0;
-    std::array<bool, 201> arrBonusAfter{};
+    std::array<bool, kLevelSlots + 1> arrBonusAfter{};
     bool blnBonusRound = false;
     void startLevel();
     void changeLevel(bool up, bool skipAwards);
@@ -307,6 +322,8 @@ public:
     plat::SoundRef duplicateSound(const plat::SoundBuffer& source);
     static plat::SoundKind soundKindOf(std::string_view name);  // speech unless an effect or music
     static bool isPositioned(std::string_view name);  // a 3d row of the sound table
+    // The words of a speech recording, from the sound table; none for any other name.
+    static std::optional<std::string_view> spokenTextOf(std::string_view name);
     // The speech rate, in percent of the recorded speed (one of kSpeechRates): speech is
     // stretched to it as it is loaded, effects and music never. Lasts the run, as do the
     // stretched recordings kept for the next load and the slots that hold speech.
@@ -326,14 +343,21 @@ public:
     void setMusic(bool on);
     void stepMusicVolume(bool up);
     void clearField();                   // silences the field and empties its tables
+    // Visits every sound of the field, in one order: each coin, mover and board item, the
+    // fusion's loop (as a plat::SoundRef&), each timed effect (good then bad of each kind),
+    // each bomb and oil slick. visit needs an overload for each (see Overloaded), so a
+    // new table added here must be handled by every walk: clearing the field, the pause
+    // and its end, and releasing the pools.
+    template <class Visit>
+    void forEachFieldSound(Visit&& visit);
 
     // =====================================================================
     // --- game/positional.cpp: positional sound and the coin sonar ---
     // =====================================================================
-    std::array<CoinSlot, 51> arrCoins{};
+    std::array<CoinSlot, kCoinSlots + 1> arrCoins{};
     bool blnNearestCoins = true;         // the coin sonar; false: every coin sounds
     int16_t intSweepSize = 1;            // coins one sweep names, 1..5
-    std::array<int16_t, 51> arrCoinSweep{};  // coin indexes of the sweep, nearest first
+    std::array<int16_t, kCoinSlots + 1> arrCoinSweep{};  // coin indexes of the sweep, nearest first
     int16_t intSweepCount = 0;
     bool blnSweeping = false;
     int16_t intSweepIndex = 0;           // next entry of the sweep to ping
@@ -360,7 +384,7 @@ public:
     // =====================================================================
     // --- game/speech.cpp: the speech queue and spoken numbers ---
     // =====================================================================
-    std::array<std::string, 51> arrSpeechQueue{};  // entries 1..intSpeechCount, head at 1
+    std::array<std::string, kSpeechQueueSize + 1> arrSpeechQueue{};  // entries 1..intSpeechCount, head at 1
     int16_t intSpeechCount = 0;
     bool blnSpeechStarted = false;       // the speech channel has played at least once
     int32_t lngNumberToSay = 0;
@@ -375,6 +399,22 @@ public:
     void sayCoinsRemaining();
     void sayHealth();
     void sayScoreEntry(int32_t points, int32_t level);
+
+    // =====================================================================
+    // --- game/voice.cpp: speech through the player's own synthesizer ---
+    // =====================================================================
+    // For the run. While the option is on and the synthesizer answers, every speech
+    // recording is said by it as text, and the speech queue's pieces as one sentence;
+    // effects and music stay recordings.
+    bool blnOwnVoice = false;            // speech goes to the player's synthesizer
+    plat::Voice* objVoice = nullptr;     // that synthesizer, while blnOwnVoice
+    bool ownVoiceOn();                   // false (and the recordings again) once it went away
+    void requeueAsRecordings();
+    bool speaksInOwnVoice(std::string_view name);  // the synthesizer says this recording
+    plat::SoundRef spokenSound(std::string_view text, const std::string& name);
+    static std::string spokenSentence(const std::vector<std::string>& names);
+    bool blnSpeechSlotsOnly = false;     // loadSound passes over all but the speech slots
+    void reloadSpeechSlots();            // the start-up list's speech again, in the voice now chosen
 
     // =====================================================================
     // --- game/menus.cpp: the menu engine and the main menu ---
@@ -400,7 +440,7 @@ public:
     // =====================================================================
     // --- game/options.cpp: the option menus and the speaker test ---
     // =====================================================================
-    std::array<std::string, 41> arrLearnSound{}, arrLearnDescription{};  // entries 1..intLearnCount
+    std::array<std::string, kLearnSoundSlots + 1> arrLearnSound{}, arrLearnDescription{};  // entries 1..intLearnCount
     int16_t intLearnCount = 0;
     bool difficultyMenu();               // true when cancelled
     void optionsMenu();
@@ -411,6 +451,9 @@ public:
     bool toggleOption(int16_t option);   // 1 music, 2 all coins, 3 auto post, 4 auto stats
     void sayOnOff(bool value);
     bool toggleHeadphones();             // the options menu's headphones item; the new state
+    // The options menu's own-voice item: the new state; when no synthesizer answers,
+    // "ownVoiceNotAvailable" is spoken and the recordings stay.
+    bool toggleOwnVoice();
     // The options menu's volume items: one step softer, from the softest back to full;
     // the new level is spoken at it.
     int16_t stepKindVolume(plat::SoundKind kind);
@@ -433,6 +476,10 @@ public:
     void readHeadphoneSetting();         // start-up: the stored choice, when the sound system allows it
     void readKeyMap();                   // start-up: the [keys] section; what is left out is said
     void writeHeadphoneSetting();
+    // Start-up: the stored own-voice choice; without a synthesizer the recordings say so
+    // and are kept for this run, the choice stays stored for the next.
+    void readOwnVoiceSetting();
+    void writeOwnVoiceSetting();
     // The volume of speech, effects and music, kept in the per-user settings store: level
     // 1 to 10, in tenths of full loudness (10 = as recorded), on top of each sound's own
     // volume; the music's also on top of the music volume of the options file.
@@ -451,7 +498,7 @@ public:
     // =====================================================================
     // --- game/robot.cpp: the robot and the mover table ---
     // =====================================================================
-    std::array<Mover, 31> arrMovers{};   // slot 1 is the robot; 0 and 30 stay unused
+    std::array<Mover, kMoverSlots + 1> arrMovers{};   // slot 1 is the robot; 0 and 30 stay unused
     int16_t intRobotHitsLeft = 0;        // oil-slick hits the robot still survives
     // A new mover in the lowest free slot below 30; does nothing when none is free.
     void createMover(int16_t x, int16_t y, double stepDelay, int16_t kind,
@@ -476,7 +523,7 @@ public:
     // =====================================================================
     // --- game/weapons.cpp: rocket, shots and bombs ---
     // =====================================================================
-    std::array<Bomb, 51> arrBombs{};     // at most 49 lie at once; slot 50 stays unused
+    std::array<Bomb, kBombSlots + 1> arrBombs{};     // at most 49 lie at once; slot 50 stays unused
     int32_t lngBombsOnBoard = 0;
     double sngLastShotTime = 0, sngShotInterval = 0;
     int16_t intBlastRange = 1;
@@ -537,12 +584,12 @@ public:
     // =====================================================================
     // --- game/items.cpp: items on the field and their effects ---
     // =====================================================================
-    std::array<BoardItem, 41> arrBoardItems{};   // slots 1..39 hold items; pieces may also use 40
+    std::array<BoardItem, kItemSlots + 1> arrBoardItems{};   // slots 1..39 hold items; pieces may also use 40
     int32_t lngItemsOnBoard = 0, lngPiecesOnBoard = 0;
     int32_t lngGoodItemsThisLevel = 0;
     int32_t lngBadItemsThisLevel = 0;
     double sngNextBadItemTime = 0;       // tick at which the next nasty item appears
-    std::array<int64_t, 21> arrStreakTimes{};   // ticks of recent coins, entries 1..intStreakNext-1
+    std::array<int64_t, kStreakSlots + 1> arrStreakTimes{};   // ticks of recent coins, entries 1..intStreakNext-1
     int16_t intStreakNext = 1;           // 1: the streak is empty
     bool blnArmor = false;               // wall crashes cost nothing for the rest of the game
     void createItem(bool good);
@@ -603,7 +650,7 @@ public:
     // =====================================================================
     // --- game/oil.cpp: oil slicks ---
     // =====================================================================
-    std::array<OilSlick, 31> arrOilSlicks{};   // at most 29 lie at once
+    std::array<OilSlick, kOilSlots + 1> arrOilSlicks{};   // at most 29 lie at once
     int32_t lngOilSlicksDown = 0;
     void useOilSlick();
     bool canPlaceOil(int16_t n);
@@ -648,7 +695,7 @@ public:
                          cheatMoreHealth = 4, cheatNastyItems = 5, cheatJumping = 6,
                          cheatGoodItem = 7, cheatBonusRound = 8, cheatBullets = 9,
                          cheatInvisible = 10, cheatFreeCrash = 11, cheatTwoGoodItems = 12;
-    std::array<Cheat, 13> arrCheats{};
+    std::array<Cheat, kCheatCount + 1> arrCheats{};
     bool cheatOn(int index) const { return arrCheats[index].blnActive; }
     void resetCheats();
     void typeCheatKey(int keyCode);
@@ -675,3 +722,25 @@ public:
     int32_t remoteTopScore(int16_t position);  // 0 past the entries the server returned
     int32_t remoteTopLevel(int16_t position);
 };
+
+// One callable from several lambdas, each taking one kind of record.
+template <class... Lambdas>
+struct Overloaded : Lambdas... {
+    using Lambdas::operator()...;
+};
+template <class... Lambdas>
+Overloaded(Lambdas...) -> Overloaded<Lambdas...>;   // for compilers without aggregate deduction
+
+template <class Visit>
+void frmMain::forEachFieldSound(Visit&& visit) {
+    for (int16_t i = 1; i <= kCoinSlots; ++i) visit(arrCoins[i]);
+    for (int16_t i = 1; i <= kMoverSlots; ++i) visit(arrMovers[i]);
+    for (int16_t i = 1; i <= kItemSlots; ++i) visit(arrBoardItems[i]);
+    visit(objFusionLoop);
+    for (int16_t kind = 1; kind <= kTimedEffectKinds; ++kind) {
+        visit(arrGoodEffects[kind]);
+        visit(arrBadEffects[kind]);
+    }
+    for (int16_t i = 1; i <= kBombSlots; ++i) visit(arrBombs[i]);
+    for (int16_t i = 1; i <= kOilSlots; ++i) visit(arrOilSlicks[i]);
+}

@@ -26,7 +26,7 @@ void frmMain::newGame() {
 
     // A bonus round follows every level whose number ends in 5.
     lngBonusLength = 20000;
-    for (int level = 1; level <= 200; ++level) arrBonusAfter[level] = level % 5 == 0 && level % 10 != 0;
+    for (int level = 1; level <= kLevelSlots; ++level) arrBonusAfter[level] = level % 5 == 0 && level % 10 != 0;
 
     // The oil slicks carried stay from the last game; the other tools start afresh.
     const int32_t startingTools = cheatOn(cheatHeadStart) ? 10 : 0;
@@ -53,7 +53,7 @@ void frmMain::newGame() {
     intStreakNext = 1;
     lngScore = 0;
     intLevelsDropped = 0;
-    for (int kind = 1; kind <= 6; ++kind) {
+    for (int kind = 1; kind <= kTimedEffectKinds; ++kind) {
         arrGoodEffects[kind].blnActive = false;
         arrBadEffects[kind].blnActive = false;
     }
@@ -73,7 +73,7 @@ void frmMain::newGame() {
     lngBadItemsCreated = 0;
     lngBadItemsDisarmed = 0;
     lngBadItemsTriggered = 0;
-    for (int i = 1; i <= 200; ++i) arrLevelLog[i] = LevelLogEntry{};
+    for (int i = 1; i <= kLevelSlots; ++i) arrLevelLog[i] = LevelLogEntry{};
     arrLevelLog[0].lngLevel = 1;
     arrLevelLog[1].lngLevel = 1;
 

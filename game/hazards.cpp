@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 void frmMain::checkCollisions() {
-    for (int16_t i = 1; i <= 30; ++i) {
+    for (int16_t i = 1; i <= kMoverSlots; ++i) {
         const Mover& m = arrMovers[i];
         if (!m.blnActive || stillBefore(static_cast<double>(m.lngFrozenUntil))) continue;
         // A hit moves the player, so later slots are compared with the new square.

@@ -31,7 +31,7 @@ constexpr int16_t kPieceKind = 10;
 // Puts a new good or nasty item on a random square and lets whoever stands there take it.
 void frmMain::createItem(bool good) {
     int16_t slot = firstFreeItemSlot();
-    if (slot == 0 || slot >= 40) return;   // items use slots 1..39 only
+    if (slot == 0 || slot >= kItemSlots) return;   // the last slot is left to the pieces
 
     int16_t x, y;
     do {
@@ -60,7 +60,7 @@ void frmMain::createItem(bool good) {
 }
 
 int16_t frmMain::firstFreeItemSlot() {
-    for (int16_t slot = 1; slot <= 40; ++slot)
+    for (int16_t slot = 1; slot <= kItemSlots; ++slot)
         if (!arrBoardItems[slot].blnActive) return slot;
     return 0;
 }
@@ -68,7 +68,7 @@ int16_t frmMain::firstFreeItemSlot() {
 // The walk stops at the first slot that never held a sound or lost it to a pick-up,
 // so objects lying in later slots are not seen; the player, coins and bombs never are.
 bool frmMain::isSquareTaken(int16_t x, int16_t y) {
-    for (int16_t slot = 1; slot <= 40; ++slot) {
+    for (int16_t slot = 1; slot <= kItemSlots; ++slot) {
         const BoardItem& item = arrBoardItems[slot];
         if (!item.objSound) return false;
         if (item.blnActive && item.intX == x && item.intY == y) return true;
@@ -86,7 +86,7 @@ void frmMain::pickUpItems(bool byPlayer) {
         x = robot.intX;
         y = robot.intY;
     }
-    for (int16_t slot = 1; slot <= 40; ++slot) {
+    for (int16_t slot = 1; slot <= kItemSlots; ++slot) {
         BoardItem& item = arrBoardItems[slot];
         if (!item.blnActive || item.intX != x || item.intY != y) continue;
         if (!byPlayer && item.intKind == kPieceKind) continue;
@@ -294,7 +294,7 @@ void frmMain::stealTime() {
 void frmMain::dropLevel() {
     ++intLevelsDropped;
     if (lngLevel <= 1) return;
-    for (int16_t i = 1; i <= 50; ++i) {
+    for (int16_t i = 1; i <= kCoinSlots; ++i) {
         CoinSlot& coin = arrCoins[i];
         if (coin.objBuffer) {
             coin.objBuffer->stop();

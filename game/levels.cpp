@@ -17,7 +17,7 @@ bool frmMain::isExperimentLevel(int32_t level) const {
 }
 
 bool frmMain::experimentPieceOnField() const {
-    for (int i = 1; i <= 40; ++i)
+    for (int i = 1; i <= kItemSlots; ++i)
         if (arrBoardItems[i].blnActive && arrBoardItems[i].intKind == 10) return true;
     return false;
 }
@@ -90,7 +90,7 @@ void frmMain::changeLevel(bool up, bool skipAwards) {
 // without awards unless the quota was already reached.
 void frmMain::endLevelEarly() {
     if (blnBonusRound || lngCoinQuota - intCoinsCollected > 2) return;
-    for (int i = 1; i <= 50; ++i) {
+    for (int i = 1; i <= kCoinSlots; ++i) {
         if (arrCoins[i].objBuffer) arrCoins[i].objBuffer->stop();
         arrCoins[i].blnActive = false;
     }

@@ -110,7 +110,7 @@ void frmMain::loadApproachCues() {
 
 void frmMain::checkCoinPickup() {
     bool taken = false;
-    for (int i = 1; i <= 50; ++i) {
+    for (int i = 1; i <= kCoinSlots; ++i) {
         CoinSlot& coin = arrCoins[i];
         if (!coin.blnActive || coin.intX != intPlayerX || coin.intY != intPlayerY) continue;
         coin.blnActive = false;

@@ -36,7 +36,7 @@ bool frmMain::canPlaceOil(int16_t n) {
 
 // True when a slick already lies on the square (the name is the game's own).
 bool frmMain::roomForOil(int16_t x, int16_t y) {
-    for (int16_t slot = 1; slot <= 30; ++slot) {
+    for (int16_t slot = 1; slot <= kOilSlots; ++slot) {
         const OilSlick& slick = arrOilSlicks[slot];
         if (slick.blnActive && slick.intX == x && slick.intY == y) return true;
     }
@@ -44,7 +44,7 @@ bool frmMain::roomForOil(int16_t x, int16_t y) {
 }
 
 int16_t frmMain::firstFreeOilSlot() {
-    for (int16_t slot = 1; slot <= 30; ++slot)
+    for (int16_t slot = 1; slot <= kOilSlots; ++slot)
         if (!arrOilSlicks[slot].blnActive) return slot;
     return 0;
 }
@@ -54,7 +54,7 @@ int16_t frmMain::firstFreeOilSlot() {
 void frmMain::placeOilSlick() {
     if (strDirection.empty()) return;
     int16_t slot = firstFreeOilSlot();
-    if (slot == 0 || slot >= 30) return;
+    if (slot == 0 || slot >= kOilSlots) return;
 
     int32_t halfW = halfWidth(), halfH = halfHeight();
     int16_t x, y;
@@ -86,7 +86,7 @@ void frmMain::placeOilSlick() {
 // Once per pass: a slick dries up, or springs on the player (2 health) or on the robot.
 // Each slick takes one victim and is gone.
 void frmMain::tickOilSlicks() {
-    for (int16_t slot = 1; slot <= 30; ++slot) {
+    for (int16_t slot = 1; slot <= kOilSlots; ++slot) {
         OilSlick& slick = arrOilSlicks[slot];
         if (!slick.blnActive) continue;
         bool playerOn = intPlayerX == slick.intX && intPlayerY == slick.intY;

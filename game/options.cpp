@@ -10,13 +10,16 @@ namespace {
 const std::array<const char*, 4> kDifficultyItems = {"dif1", "dif2", "dif3", "returnToMenu"};
 
 // sound names
-const std::array<const char*, 9> kOptionItems = {"backgroundMusic", "allCoins",      "autoPost",
-                                                 "autoStats",       "headphones",    "speechVolume",
-                                                 "effectsVolume",   "musicLevel",    "speechRate"};
+const std::array<const char*, 10> kOptionItems = {"backgroundMusic", "allCoins",     "autoPost",
+                                                  "autoStats",       "headphones",   "speechVolume",
+                                                  "effectsVolume",   "musicLevel",   "speechRate",
+                                                  "ownVoice"};
 // The kinds of sound whose volumes follow the switches, items 6 to 8.
 constexpr int16_t kFirstVolumeItem = 6;
+constexpr int16_t kLastVolumeItem = 8;
 constexpr plat::SoundKind kVolumeKinds[] = {plat::SoundKind::Speech, plat::SoundKind::Effect, plat::SoundKind::Music};
 constexpr int16_t kSpeechRateItem = 9;
+constexpr int16_t kOwnVoiceItem = 10;
 
 // What a speech rate is called, as it is spoken (at that rate).
 std::string speechRateName(int16_t percent) { return "rate" + std::to_string(percent); }
@@ -61,9 +64,10 @@ void frmMain::optionsMenu() {
     // The first pass moves from nothing to the first option, which speaks it.
     blnMenuDown = true;
     // Item 5, headphone sound, follows the four options of the options file; then the
-    // three volumes, each spoken as its level, and the speech rate, spoken at itself.
+    // three volumes, each spoken as its level, the speech rate, spoken at itself, and the
+    // player's own voice.
     const bool* const values[] = {&blnBackgroundMusic, &blnAllCoins, &blnAutoPost, &blnAutoStats, &blnHeadphones};
-    constexpr int16_t kReturn = 10;
+    constexpr int16_t kReturn = kOwnVoiceItem + 1;
     runMenu(
         0, kReturn,
         [&](int16_t item) {
@@ -75,7 +79,9 @@ void frmMain::optionsMenu() {
             strMode = "menu";
             // A key pressed during the name skips its state.
             if (takeKeyAhead(item, kReturn, true)) return;
-            if (item == kSpeechRateItem) {
+            if (item == kOwnVoiceItem) {
+                sayOnOff(blnOwnVoice);
+            } else if (item == kSpeechRateItem) {
                 playSound(speechRateName(intSpeechRate));
             } else if (item >= kFirstVolumeItem) {
                 playSound(std::to_string(arrKindLevels[static_cast<size_t>(kVolumeKinds[item - kFirstVolumeItem])]));
@@ -85,8 +91,9 @@ void frmMain::optionsMenu() {
         },
         [this](int16_t item) {
             if (item == kReturn) return true;
-            if (item == kSpeechRateItem) stepSpeechRate();
-            else if (item >= kFirstVolumeItem) stepKindVolume(kVolumeKinds[item - kFirstVolumeItem]);
+            if (item == kOwnVoiceItem) toggleOwnVoice();
+            else if (item == kSpeechRateItem) stepSpeechRate();
+            else if (item >= kFirstVolumeItem && item <= kLastVolumeItem) stepKindVolume(kVolumeKinds[item - kFirstVolumeItem]);
             else if (item == 5) toggleHeadphones();
             else toggleOption(item);
             return false;
@@ -143,7 +150,7 @@ void frmMain::buildLearnSounds() {
 
 // The table holds 40 entries; one more is not taken.
 void frmMain::addLearnSound(const std::string& description, const std::string& sample) {
-    if (intLearnCount >= 40) return;
+    if (intLearnCount >= kLearnSoundSlots) return;
     ++intLearnCount;
     arrLearnDescription[intLearnCount] = description;
     arrLearnSound[intLearnCount] = sample;
@@ -174,6 +181,28 @@ bool frmMain::toggleHeadphones() {
         playSound("headphonesNotAvailable");
     }
     return blnHeadphones;
+}
+
+// Speech moves to the player's synthesizer, or back to the recordings, at once, and the
+// choice is kept. The new state is said in the new voice.
+bool frmMain::toggleOwnVoice() {
+    if (blnOwnVoice) {
+        blnOwnVoice = false;
+        objVoice = nullptr;
+    } else {
+        objVoice = platform.voice();
+        blnOwnVoice = objVoice != nullptr;
+        if (!blnOwnVoice) {
+            playSound("ownVoiceNotAvailable");
+            return false;
+        }
+    }
+    // Whatever the old voice was saying goes with it.
+    stopSpeech();
+    reloadSpeechSlots();
+    writeOwnVoiceSetting();
+    sayOnOff(blnOwnVoice);
+    return blnOwnVoice;
 }
 
 // Each press one tenth softer, and from the softest back to full. The level is spoken;

@@ -60,14 +60,14 @@ int16_t frmMain::placeCoins(int16_t count) {
 }
 
 bool frmMain::coinAt(int16_t x, int16_t y) {
-    for (int i = 1; i <= 50; ++i) {
+    for (int i = 1; i <= kCoinSlots; ++i) {
         if (arrCoins[i].blnActive && arrCoins[i].intX == x && arrCoins[i].intY == y) return true;
     }
     return false;
 }
 
 int16_t frmMain::firstFreeCoin() {
-    for (int16_t i = 1; i <= 50; ++i) {
+    for (int16_t i = 1; i <= kCoinSlots; ++i) {
         if (!arrCoins[i].blnActive) return i;
     }
     return 0;
@@ -85,7 +85,7 @@ void frmMain::buildCoinSweep() {
     for (;;) {
         float best = 100000.0f;
         int16_t pick = 0;
-        for (int16_t i = 1; i <= 50; ++i) {
+        for (int16_t i = 1; i <= kCoinSlots; ++i) {
             if (!arrCoins[i].blnActive || isCoinOutOfRange(i)) continue;
             bool swept = false;
             for (int k = 1; k <= intSweepCount; ++k) swept = swept || arrCoinSweep[k] == i;
@@ -137,13 +137,13 @@ void frmMain::runCoinSonar() {
 }
 
 void frmMain::placeAllCoins() {
-    for (int16_t i = 1; i <= 50; ++i) {
+    for (int16_t i = 1; i <= kCoinSlots; ++i) {
         if (arrCoins[i].blnActive) placeCoin(i);
     }
 }
 
 void frmMain::startCoinLoops() {
-    for (int i = 1; i <= 50; ++i) {
+    for (int i = 1; i <= kCoinSlots; ++i) {
         if (!arrCoins[i].blnActive || !arrCoins[i].objBuffer) continue;
         arrCoins[i].objBuffer->setCurrentPosition(0);
         arrCoins[i].objBuffer->play(true);
@@ -151,7 +151,7 @@ void frmMain::startCoinLoops() {
 }
 
 void frmMain::stopCoinLoops() {
-    for (int i = 1; i <= 50; ++i) stopAndRewind(arrCoins[i].objBuffer);
+    for (int i = 1; i <= kCoinSlots; ++i) stopAndRewind(arrCoins[i].objBuffer);
 }
 
 void frmMain::toggleCoinMode() {
@@ -165,14 +165,14 @@ void frmMain::toggleCoinMode() {
 }
 
 void frmMain::updateCoinPitches() {
-    for (int i = 1; i <= 50; ++i) {
+    for (int i = 1; i <= kCoinSlots; ++i) {
         const CoinSlot& coin = arrCoins[i];
         if (coin.blnActive) setRowPitch(coin.objBuffer, coin.lngFrequency, 14000, coin.intY > intPlayerY);
     }
 }
 
 void frmMain::updateItemPitches() {
-    for (int i = 1; i <= 40; ++i) {
+    for (int i = 1; i <= kItemSlots; ++i) {
         const BoardItem& item = arrBoardItems[i];
         if (item.blnActive) setRowPitch(item.objSound, item.lngBaseFrequency, 7000, item.intY > intPlayerY);
     }

@@ -31,7 +31,7 @@ int16_t frmMain::halfWidth() const { return static_cast<int16_t>(std::nearbyint(
 int16_t frmMain::halfHeight() const { return static_cast<int16_t>(std::nearbyint(intFieldHeight / 2.0)); }
 
 int16_t frmMain::firstFreeMover() {
-    for (int16_t i = 1; i <= 30; ++i)
+    for (int16_t i = 1; i <= kMoverSlots; ++i)
         if (!arrMovers[i].blnActive) return i;
     return 0;
 }
@@ -39,7 +39,7 @@ int16_t frmMain::firstFreeMover() {
 void frmMain::createMover(int16_t x, int16_t y, double stepDelay, int16_t kind,
                           int16_t targetX, int16_t targetY) {
     const int16_t slot = firstFreeMover();
-    if (slot == 0 || slot >= 30) return;
+    if (slot == 0 || slot >= kMoverSlots) return;
     Mover& m = arrMovers[slot];
     m.intX = x;
     m.intY = y;
@@ -81,7 +81,7 @@ void frmMain::playStepSound(int16_t slot) {
 }
 
 void frmMain::stepMovers() {
-    for (int16_t i = 1; i <= 30; ++i) {
+    for (int16_t i = 1; i <= kMoverSlots; ++i) {
         Mover& m = arrMovers[i];
         if (!m.blnActive || stillBefore(static_cast<double>(m.lngFrozenUntil))) continue;
         const int16_t oldX = m.intX, oldY = m.intY;
@@ -123,7 +123,7 @@ int16_t frmMain::nearestRobotItem() {
     const Mover& robot = arrMovers[1];
     float best = 100000.0f;
     int16_t pick = 0;
-    for (int16_t i = 1; i <= 40; ++i) {
+    for (int16_t i = 1; i <= kItemSlots; ++i) {
         const BoardItem& item = arrBoardItems[i];
         if (!item.blnActive || item.intKind == 10) continue;
         const float d = distance(item.intX - robot.intX, item.intY - robot.intY);

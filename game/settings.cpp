@@ -17,6 +17,7 @@ const char* const kSettingsApp = "clatterbox";
 const char* const kSoundSection = "sound";
 const char* const kKeysSection = "keys";
 const char* const kHeadphonesKey = "headphones";
+const char* const kOwnVoiceKey = "own voice";
 // The volume level of each kind of sound, in the order of plat::SoundKind.
 const char* const kKindVolumeKeys[] = {"speech volume", "effects volume", "music volume"};
 constexpr int16_t kFullLevel = 10;
@@ -130,6 +131,17 @@ void frmMain::readKeyMap() {
     const keymap::ParsedKeys parsed = keymap::parseKeySection(platform.getSettingSection(kSettingsApp, kKeysSection));
     arrGameKeys = parsed.keys;
     for (const std::string& problem : parsed.problems) platform.notice(problem);
+}
+
+void frmMain::readOwnVoiceSetting() {
+    if (platform.getSetting(kSettingsApp, kSoundSection, kOwnVoiceKey, "0") != "1") return;
+    objVoice = platform.voice();
+    blnOwnVoice = objVoice != nullptr;
+    if (!blnOwnVoice) playAndWait("ownVoiceNotAvailable");
+}
+
+void frmMain::writeOwnVoiceSetting() {
+    platform.saveSetting(kSettingsApp, kSoundSection, kOwnVoiceKey, blnOwnVoice ? "1" : "0");
 }
 
 void frmMain::writeHeadphoneSetting() {

@@ -5,7 +5,7 @@
 
 // A name that finds the queue full is dropped.
 void frmMain::queueSpeech(const std::string& name) {
-    if (intSpeechCount >= 50) return;
+    if (intSpeechCount >= kSpeechQueueSize) return;
     arrSpeechQueue[++intSpeechCount] = name;
 }
 
@@ -25,6 +25,18 @@ void frmMain::stopSpeech() {
 // Never waits: starts at most one recording, when the previous one has ended.
 void frmMain::pumpSpeech() {
     if (intSpeechCount == 0) return;
+    if (ownVoiceOn()) {
+        // The synthesizer says everything waiting as one sentence, once the last has ended.
+        if (objSpeechBuffer && objSpeechBuffer->isPlaying()) return;
+        blnSpeechStarted = true;
+        const std::vector<std::string> pieces(arrSpeechQueue.begin() + 1, arrSpeechQueue.begin() + 1 + intSpeechCount);
+        intSpeechCount = 0;
+        plat::SoundRef spoken = spokenSound(spokenSentence(pieces), "speech");
+        if (objSpeechBuffer) objSpeechBuffer->stop();
+        objSpeechBuffer = std::move(spoken);
+        objSpeechBuffer->play(false);
+        return;
+    }
     if (!blnSpeechStarted) {
         // The channel holds only a placeholder until the first recording.
         blnSpeechStarted = true;
@@ -47,6 +59,8 @@ void frmMain::sayNumber(bool digitByDigit) {
         queueSpeech("0");
     } else if (digitByDigit) {
         for (char digit : strNumberDigits) queueSpeech(std::string(1, digit));
+    } else if (strNumberDigits.size() <= 8 && blnOwnVoice) {
+        queueSpeech(strNumberDigits);   // the synthesizer says the number as a number
     } else if (strNumberDigits.size() <= 8) {
         sayDigitGroup(static_cast<int>(strNumberDigits.size()));
     }

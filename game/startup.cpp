@@ -18,6 +18,7 @@ void frmMain::formLoad() {
     setUpKeyboard();
 
     resetCheats();
+    readOwnVoiceSetting();
     checkProfile();
 
     strMode = "play sound";
@@ -87,18 +88,18 @@ void frmMain::makeSoundPools(bool yieldEverySlot) {
     const auto copyOf = [this](const plat::SoundRef& source) -> plat::SoundRef {
         return source ? objDS->duplicate(*source) : nullptr;
     };
-    for (int i = 1; i <= 50; ++i) {
+    for (int i = 1; i <= kBombSlots; ++i) {
         arrBombs[i].objTickSound = copyOf(objTickSound);
         arrBombs[i].objBlastSound = copyOf(objExplodeSound);
         if (yieldEverySlot) doEvents();
     }
     if (!yieldEverySlot) doEvents();
-    for (int i = 1; i <= 30; ++i) {
+    for (int i = 1; i <= kOilSlots; ++i) {
         arrOilSlicks[i].objSound = copyOf(objOiltickSound);
         if (yieldEverySlot) doEvents();
     }
     if (!yieldEverySlot) doEvents();
-    for (int i = 1; i <= 50; ++i) {
+    for (int i = 1; i <= kCoinSlots; ++i) {
         arrCoins[i].objBuffer = copyOf(objCoinSound);
         if (yieldEverySlot) doEvents();
     }
@@ -106,16 +107,16 @@ void frmMain::makeSoundPools(bool yieldEverySlot) {
 }
 
 void frmMain::releaseSoundPools() {
-    for (int i = 1; i <= 6; ++i) {
-        arrGoodEffects[i].objLoop.reset();
-        arrBadEffects[i].objLoop.reset();
-    }
-    for (int i = 1; i <= 50; ++i) arrCoins[i].objBuffer.reset();
-    for (int i = 1; i <= 30; ++i) arrMovers[i].objSound.reset();
-    for (int i = 1; i <= 40; ++i) arrBoardItems[i].objSound.reset();
-    for (int i = 1; i <= 30; ++i) arrOilSlicks[i].objSound.reset();
-    for (int i = 1; i <= 50; ++i) {
-        arrBombs[i].objTickSound.reset();
-        arrBombs[i].objBlastSound.reset();
-    }
+    forEachFieldSound(Overloaded{
+        [](CoinSlot& coin) { coin.objBuffer.reset(); },
+        [](Mover& mover) { mover.objSound.reset(); },
+        [](BoardItem& item) { item.objSound.reset(); },
+        [](plat::SoundRef&) {},   // the fusion's loop is a sound of the bank, released with it
+        [](TimedEffect& effect) { effect.objLoop.reset(); },
+        [](Bomb& bomb) {
+            bomb.objTickSound.reset();
+            bomb.objBlastSound.reset();
+        },
+        [](OilSlick& slick) { slick.objSound.reset(); },
+    });
 }

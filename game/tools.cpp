@@ -11,7 +11,7 @@ constexpr int16_t kPieceKind = 10;
 // pieces above the lowest free board slot; without it the timer stays armed and retries.
 void frmMain::placeExperimentPieces() {
     int16_t first = firstFreeItemSlot();
-    if (first == 0 || first + 5 > 39) return;
+    if (first == 0 || first + 5 > kItemSlots - 1) return;
     if (lngDifficulty >= 1 && lngDifficulty <= 3) intPieceCount = static_cast<int16_t>(lngDifficulty + 2);
     blnExperimentArmed = false;
     intNextPiece = 1;
@@ -70,7 +70,7 @@ void frmMain::takePiece(int16_t pieceNumber) {
 void frmMain::experimentMistake() {
     playOnce(objExperimentMistakeSound);
     blnExperimentLost = true;
-    for (int16_t slot = 1; slot <= 40; ++slot) {
+    for (int16_t slot = 1; slot <= kItemSlots; ++slot) {
         BoardItem& item = arrBoardItems[slot];
         if (!item.blnActive || item.intKind != kPieceKind) continue;
         item.blnActive = false;
@@ -119,14 +119,14 @@ void frmMain::useNeutralizer() {
     }
     --arrTools[1];
     playOnce(objNeutralizeSound);
-    for (int16_t slot = 1; slot <= 40; ++slot) {
+    for (int16_t slot = 1; slot <= kItemSlots; ++slot) {
         BoardItem& item = arrBoardItems[slot];
         if (!item.blnActive || item.blnGood) continue;
         --lngItemsOnBoard;
         item.blnActive = false;
         stopAndRewind(item.objSound);
     }
-    for (int16_t slot = 1; slot <= 50; ++slot) {
+    for (int16_t slot = 1; slot <= kBombSlots; ++slot) {
         Bomb& bomb = arrBombs[slot];
         if (!bomb.blnActive) continue;
         if (bomb.objTickSound) bomb.objTickSound->stop();

@@ -48,7 +48,7 @@ double frmMain::rocketStepDelayForLevel(int32_t level) {
 
 int16_t frmMain::findNthRocket(int16_t n) {
     int16_t seen = 0;
-    for (int16_t i = 1; i <= 30; ++i) {
+    for (int16_t i = 1; i <= kMoverSlots; ++i) {
         if (arrMovers[i].blnActive && arrMovers[i].intKind == 2 && ++seen == n) return i;
     }
     return 0;
@@ -149,7 +149,7 @@ void frmMain::robotShoots() {
 // ---------------------------------------------------------------- bombs
 
 int16_t frmMain::firstFreeBomb() {
-    for (int16_t i = 1; i <= 50; ++i)
+    for (int16_t i = 1; i <= kBombSlots; ++i)
         if (!arrBombs[i].blnActive) return i;
     return 0;
 }
@@ -157,7 +157,7 @@ int16_t frmMain::firstFreeBomb() {
 void frmMain::scatterBombs(int32_t count, bool mineField) {
     for (int32_t n = 1; n <= count; ++n) {
         const int16_t slot = firstFreeBomb();
-        if (slot == 0 || slot > 49) return;
+        if (slot == 0 || slot >= kBombSlots) return;
 
         // In the mine field two draws in three must fall near the player.
         int16_t x, y;
@@ -201,7 +201,7 @@ void frmMain::scatterBombs(int32_t count, bool mineField) {
 }
 
 void frmMain::tickBombs() {
-    for (int16_t i = 1; i <= 50; ++i) {
+    for (int16_t i = 1; i <= kBombSlots; ++i) {
         Bomb& bomb = arrBombs[i];
         if (!bomb.blnActive || !timeReached(bomb.sngFuseTime)) continue;
         if (bomb.objTickSound) bomb.objTickSound->stop();

@@ -81,6 +81,19 @@ public:
     virtual void setKindVolume(SoundKind kind, int32_t hundredthsDb) = 0;
 };
 
+// The player's own speech synthesizer (speech-dispatcher), speaking in the voice, rate
+// and language the player chose for it.
+class Voice {
+public:
+    virtual ~Voice() = default;
+    // A buffer that says the text when played: it plays until the synthesizer reports the
+    // text said, and stop() cuts it off there. Texts are said one at a time, in the order
+    // they are played. Pan, frequency, volume and place are the synthesizer's own.
+    virtual SoundRef createSpokenBuffer(std::string_view text, std::string_view name) = 0;
+    // False once the synthesizer has gone away: nothing more will be said.
+    virtual bool isConnected() = 0;
+};
+
 // ---------------------------------------------------------------- input
 
 enum class InputResult { Ok, InputLost, NotAcquired, Failed };
@@ -185,6 +198,8 @@ public:
 
     // Null when the sound device cannot start.
     virtual SoundDevice* sound() = 0;
+    // The player's speech synthesizer; null when none answers (it is never started here).
+    virtual Voice* voice() { return nullptr; }
     // The fatal sound: plays the file synchronously without the sound device.
     virtual void playFatalSound(const std::string& path) = 0;
 

@@ -157,6 +157,10 @@ bool networkIsUp(std::string_view serverAddress);
 // started here); waits at most waitMs for it to take the text. False when it did not.
 bool speakMessage(std::string_view text, int waitMs = 500);
 
+// The player's own voice through speech-dispatcher when the daemon runs (it is never
+// started here); null when it does not take the connection within waitMs.
+std::unique_ptr<Voice> openSpeechDispatcherVoice(int waitMs = 500);
+
 // Shows a message in the message helper beside the program (a window screen readers
 // read) and waits until it is dismissed. None when the helper is missing or could not
 // show it (no display).

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Writes the sound table as a C++ header, so the game takes each recording's kind and
-whether it is positioned from recordings.tsv instead of stating them again.
+"""Writes the sound table as a C++ header, so the game takes each recording's kind,
+whether it is positioned and, for speech, its words from recordings.tsv instead of
+stating them again.
 
     table_header.py TSV HEADER
 
@@ -37,12 +38,15 @@ def header_text(rows):
         "    std::string_view name;",
         "    Kind kind;",
         "    bool positioned;  // played from a place on the field rather than straight to the ears",
+        "    std::string_view words;  // what a speech recording says; empty for effects and music",
         "};",
         "",
         "inline constexpr Recording kRecordings[] = {",
     ]
-    for name, kind, space, _source, _line in rows:
-        lines.append("    {%s, Kind::%s, %s}," % (cpp_string(name), KIND_NAMES[kind], "true" if space == "3d" else "false"))
+    for name, kind, space, source, _line in rows:
+        words = source if kind == "speech" else ""
+        lines.append("    {%s, Kind::%s, %s, %s}," % (cpp_string(name), KIND_NAMES[kind],
+                                                      "true" if space == "3d" else "false", cpp_string(words)))
     lines += ["};", "", "}  // namespace recordings", ""]
     return "\n".join(lines)
 

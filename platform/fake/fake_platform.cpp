@@ -384,6 +384,8 @@ FakePlatform::FakePlatform(std::string programFolder)
       m_systemFolder(makeTempFolder("cbfake-system-")) {}
 
 FakePlatform::~FakePlatform() {
+    // Spoken buffers may outlive the machine; their voice no longer reads its clock.
+    loseVoice();
     std::error_code ignored;
     std::filesystem::remove_all(m_systemFolder, ignored);
 }

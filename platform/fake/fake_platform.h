@@ -61,6 +61,18 @@ struct HttpRecord {
 
 struct FakeShared;
 
+// One text given to the fake voice: when it began and ended in virtual time, and whether
+// it was cut off before its end.
+struct SpokenRecord {
+    std::string text;
+    std::string name;          // the sound name the game gave the buffer
+    int64_t startMs = 0;
+    int64_t endMs = -1;        // -1 while it is being said
+    bool cut = false;
+};
+
+class FakeVoice;
+
 // A sound buffer of the fake device. Tests may inspect it through the platform's
 // `liveBuffers`.
 class FakeSoundBuffer : public SoundBuffer {
@@ -150,6 +162,7 @@ public:
     DateTime currentDateTime() override;
     int64_t systemTickMs() override { return m_machineUptimeMs + nowMs(); }
     SoundDevice* sound() override;
+    Voice* voice() override;
     void playFatalSound(const std::string& path) override;
     Keyboard* keyboard() override;
     int joystickCount() override { return m_joystickAttached ? 1 : 0; }
@@ -242,6 +255,14 @@ public:
     bool headphoneMode() const;
     int32_t kindVolume(SoundKind kind) const;  // as the game last set it
 
+    // ---- the player's voice: none unless made available. Texts are said one at a time,
+    // each for kVoiceMsPerCharacter of virtual time per character.
+    static constexpr int kVoiceMsPerCharacter = 20;
+    void setVoiceAvailable(bool available);
+    void loseVoice();                      // the synthesizer goes away: every text ends
+    const std::vector<SpokenRecord>& spoken() const;   // in the order they began
+    std::vector<std::string> spokenTexts() const;      // the same, texts only
+
     // ---- window, message boxes, clipboard
     bool windowOpen() const { return m_windowOpen; }
     const std::string& windowCaption() const { return m_caption; }
@@ -292,6 +313,8 @@ private:
     std::shared_ptr<FakeShared> m_shared;
     std::unique_ptr<FakeSoundDevice> m_sound;
     std::unique_ptr<FakeKeyboard> m_keyboard;
+    std::shared_ptr<FakeVoice> m_voice;
+    bool m_voiceAvailable = false;
     WindowEvents* m_sink = nullptr;
 
     std::string m_programFolder;

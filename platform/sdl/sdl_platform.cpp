@@ -135,6 +135,12 @@ public:
         return m_sound.get();
     }
 
+    // Asked again after a failure or a lost daemon: the player may have started it since.
+    Voice* voice() override {
+        if (!m_voice || !m_voice->isConnected()) m_voice = openSpeechDispatcherVoice();
+        return m_voice.get();
+    }
+
     void playFatalSound(const std::string& path) override { playWaveFileSync(path); }
 
     Keyboard* keyboard() override { return &m_keyboard; }
@@ -391,6 +397,7 @@ private:
     KeyStateKeyboard m_keyboard;
     std::unique_ptr<SdlJoystickSystem> m_joysticks;
     std::unique_ptr<OpenALSound> m_sound;
+    std::unique_ptr<Voice> m_voice;
     bool m_soundTried = false;
     int64_t m_nextSoundCheck = 0;
     std::string m_clipboard;

@@ -36,7 +36,7 @@ TEST_F(FastSpeech, TheMenusANumberAndAGameStartAreHeardAtTheFastestRate) {
     ASSERT_TRUE(hearAt(game, "options", 175));
     ASSERT_TRUE(game.press("Return"));
     ASSERT_TRUE(hearAt(game, "backgroundMusic", 175));
-    ASSERT_TRUE(game.press("End Up"));
+    ASSERT_TRUE(game.press("End Up Up"));   // past the own voice, the last option
     ASSERT_TRUE(hearAt(game, "speechRate", 175));
     ASSERT_TRUE(hearAt(game, "rate175", 175));
     ASSERT_TRUE(game.press("Return"));

@@ -110,6 +110,7 @@ TEST_F(OptionsTest, MusicTurnedOnStartsTheMenuMusicAndLoadsTheGameMusicOnLeaving
 // the other kinds stay as they were.
 TEST_F(OptionsTest, AVolumeStepsDownItsKindOnlyAndIsSpokenAndKept) {
     tap(1000, "End");
+    tap(1300, "Up");     // "ownVoice"
     tap(1500, "Up");     // "speechRate"
     tap(2200, "Up");     // "musicLevel"
     tap(2700, "Up");     // "effectsVolume"
@@ -118,8 +119,8 @@ TEST_F(OptionsTest, AVolumeStepsDownItsKindOnlyAndIsSpokenAndKept) {
     tap(4400, "Up");     // "speechVolume"
     tap(5100, "Escape");
     run([&] { game.optionsMenu(); });
-    EXPECT_EQ(prompts(), (Names{"optionsArrows", "backgroundMusic", "on", "returnToMenu", "speechRate", "rate100",
-                                "musicLevel", "10", "effectsVolume", "10", "9", "getCoin", "8", "getCoin",
+    EXPECT_EQ(prompts(), (Names{"optionsArrows", "backgroundMusic", "on", "returnToMenu", "ownVoice", "speechRate",
+                                "rate100", "musicLevel", "10", "effectsVolume", "10", "9", "getCoin", "8", "getCoin",
                                 "speechVolume", "10"}));
     EXPECT_EQ(fake.kindVolume(plat::SoundKind::Effect), -194) << "eight tenths of full amplitude";
     EXPECT_EQ(fake.kindVolume(plat::SoundKind::Speech), 0);

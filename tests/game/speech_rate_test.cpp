@@ -46,13 +46,14 @@ void expectLengthAtRate(int64_t length, int64_t recorded, int rate, const std::s
 // speech already loaded follows, the effects stay as they were, and the rate is kept.
 TEST_F(SpeechRateTest, EachEnterSpeaksFasterAndIsKeptEffectsStayAsRecorded) {
     tap(1000, "End");
+    tap(1300, "Up");  // "ownVoice"
     tap(1500, "Up");  // "speechRate"
     for (int i = 0; i < 4; ++i) tap(2200 + 500 * i, "Enter");
     tap(4500, "Escape");
     fake.endRunAt(t0 + 20000);
     EXPECT_EQ(runGuarded([&] { game.optionsMenu(); }), Ended::Script);
-    EXPECT_EQ(prompts(), (Names{"optionsArrows", "backgroundMusic", "on", "returnToMenu", "speechRate", "rate100",
-                                "rate125", "rate150", "rate175", "rate200"}));
+    EXPECT_EQ(prompts(), (Names{"optionsArrows", "backgroundMusic", "on", "returnToMenu", "ownVoice", "speechRate",
+                                "rate100", "rate125", "rate150", "rate175", "rate200"}));
     // Each name as it was played (the prompt channel is loaded again at the next rate).
     for (int rate : {125, 150, 175, 200}) {
         const auto made = fake.events("rate" + std::to_string(rate), "create");

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <functional>
@@ -333,7 +334,10 @@ TEST_F(Front, TheAccessLogNamesEachRequestWithoutItsQueryAndHealthzAnswers) {
         std::smatch match;
         if (std::regex_match(line, match, entry)) seen.push_back(match[1].str() + " " + match[2].str());
     }
-    EXPECT_EQ(seen, (std::vector<std::string>{"/healthz 200", "/update_blah.php 200", "/elsewhere 404"})) << log;
+    // A post's line is written once its batch is committed, which may come after the next
+    // request's line although the client waited for the answer: the order is not the point.
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, (std::vector<std::string>{"/elsewhere 404", "/healthz 200", "/update_blah.php 200"})) << log;
     EXPECT_EQ(lines.back(), "scoreserver stopped");
 }
 
