@@ -9,6 +9,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "audio/speechrate.h"
@@ -39,6 +40,34 @@ inline constexpr int16_t kLearnSoundSlots = 40;   // entries of the sound-learni
 inline constexpr int16_t kLevelSlots = 200;       // levels the level log and the bonus-round plan cover
 inline constexpr int16_t kCheatCount = 12;        // the cheat codes
 
+// --- The texts and kinds the game compares. Each is named once here, so a mistyped one
+// fails to compile; the texts are the game's own. ---
+
+// What keystrokes mean now (strMode).
+inline constexpr std::string_view kModePlaySound = "play sound";
+inline constexpr std::string_view kModePlayBreakableSound = "play breakable sound";
+inline constexpr std::string_view kModeMenu = "menu";
+inline constexpr std::string_view kModeGame = "game";
+inline constexpr std::string_view kModePauseGame = "pause game";
+
+// The causes of a loss of health (loseHealth), each with its own amount and sentence.
+inline constexpr std::string_view kCauseEnemy = "enemy";    // caught by the robot
+inline constexpr std::string_view kCauseHazard = "hazard";  // inside the hazard zone
+inline constexpr std::string_view kCauseBomb = "bomb";      // a bomb went off in range
+inline constexpr std::string_view kCauseRocket = "rocket";
+inline constexpr std::string_view kCauseEdge = "edge";      // a wall crash past the limit
+inline constexpr std::string_view kCauseShot = "shot";
+inline constexpr std::string_view kCauseOil = "oil";        // the player's own oil slick
+inline constexpr std::string_view kCauseEscape = "escape";  // the player gave the game up
+
+// The kinds of mover (Mover::intKind); each steps with its own sound: "enemy", "rocket", "shoot".
+inline constexpr int16_t kMoverRobot = 1;
+inline constexpr int16_t kMoverRocket = 2;
+inline constexpr int16_t kMoverShot = 3;
+
+// The kind of a board item that is a piece of the robot's experiment (BoardItem::intKind).
+inline constexpr int16_t kPieceKind = 10;
+
 // --- Records of the field's tables (index 0 unused; a record is in use while blnActive) ---
 
 struct CoinSlot {
@@ -55,8 +84,8 @@ struct Mover {
     plat::SoundRef objSound;
     int16_t intStepDelay = 0;   // ms between steps
     double sngLastStep = 0;     // tick of the latest step
-    std::string strTag;         // "enemy", "rocket", "shoot"
-    int16_t intKind = 0;        // 1 robot, 2 rocket, 3 shot
+    std::string strTag;         // emptied when the mover is made and, for the robot, after a hit
+    int16_t intKind = 0;        // kMoverRobot, kMoverRocket or kMoverShot
     int64_t lngFrozenUntil = 0; // tick until which the mover stands still
 };
 
@@ -64,7 +93,7 @@ struct BoardItem {
     int16_t intX = 0, intY = 0;
     bool blnActive = false;
     plat::SoundRef objSound;
-    int16_t intKind = 0;        // 0 until taken, then the drawn kind 1..6; 10 an experiment piece
+    int16_t intKind = 0;        // 0 until taken, then the drawn kind 1..6; kPieceKind an experiment piece
     int16_t intPieceNumber = 0;
     bool blnGood = false;
     int32_t lngBaseFrequency = 0;
@@ -109,7 +138,7 @@ public:
     // =====================================================================
     // --- game/state.cpp: the shared state and its small operations ---
     // =====================================================================
-    std::string strMode;                 // "play sound", "play breakable sound", "menu", "game", "pause game"
+    std::string strMode;                 // one of the kMode texts
     int32_t lngDifficulty = 1;           // 1 Easy, 2 Normal, 3 Crazy
     int32_t lngLevel = 1;                // 1..200
     int32_t lngScore = 0;                // never below 0
@@ -561,7 +590,7 @@ public:
     int32_t lngHitsTaken = 0;            // losses of health since the last level awards
     // The one entry for damage; index is the mover slot for "rocket" and "shot",
     // the distance for "bomb", 0 otherwise. Ends the game at 0 health or below.
-    void loseHealth(const std::string& cause, int16_t index);
+    void loseHealth(std::string_view cause, int16_t index);
     void checkCollisions();              // the per-pass contact check
     void resetAfterHit();                // the player back at the start corner
     void createHazard();                 // the robot's hazard zone (bad effect 2)

@@ -9,7 +9,7 @@ void frmMain::startGame() {
 }
 
 void frmMain::newGame() {
-    strMode = "game";
+    strMode = kModeGame;
     lngMusicVolume = lngSavedVolume;
     if (blnUseJoystick) setUpJoystick();
     else releaseJoystick();
