@@ -214,8 +214,9 @@ void frmMain::playSound(const std::string& name) {
 void frmMain::playAndWait(const std::string& name) {
     loadSound(name, objSayBuffer);
     objSayBuffer->play(false);
+    WaitingLoop loop(*this);
     do {
-        doEvents();
+        loop.doEvents();
     } while (objSayBuffer->isPlaying());
 }
 
@@ -228,9 +229,10 @@ void frmMain::playBreakable(const std::string& name, int16_t minSeconds) {
     blnKeyWaiting = false;
     const int64_t started = tick();
     objSayBuffer->play(false);
+    WaitingLoop loop(*this);
     for (;;) {
-        doEvents();
-        if (tick() - started > limit && blnKeyWaiting) break;
+        loop.doEvents();
+        if (blnKeyWaiting && timePassed(static_cast<double>(started + limit))) break;
         if (!objSayBuffer->isPlaying()) break;
     }
     objSayBuffer->stop();
@@ -262,7 +264,7 @@ void frmMain::setMusic(bool on) {
 
 // One step of 50 hundredths of a decibel, at most one step in any 50 ms, within -3000..0.
 void frmMain::stepMusicVolume(bool up) {
-    if (tick() - sngVolumeTick <= 50) return;
+    if (!timePassed(sngVolumeTick + 50)) return;
     sngVolumeTick = static_cast<double>(tick());
     if (up) {
         if (lngMusicVolume >= 0) return;

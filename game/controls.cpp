@@ -184,7 +184,7 @@ void frmMain::onCloseRequested() { throw ProgramExit{}; }
 // until P (pressed anew) or the joystick's pause function ends it.
 void frmMain::pauseGame(bool fromKeyboard) {
     const std::string mode = strMode;
-    if (tick() - lngResumeTick < 200) return;
+    if (!timeReached(static_cast<double>(lngResumeTick + 200))) return;
     const int64_t pauseStart = tick();
     strMode = "pause game";
     stopObjectSounds();
@@ -192,10 +192,11 @@ void frmMain::pauseGame(bool fromKeyboard) {
     setPauseMusic(true);
     blnResume = false;
     if (fromKeyboard) blnPauseKeyHeld = true;
+    WaitingLoop loop(*this);
     while (!blnResume) {
         inputStep();
         pumpSpeech();
-        doEvents();
+        loop.doEvents();
     }
     lngResumeTick = tick();
     strMode = mode;

@@ -129,8 +129,35 @@ public:
     void addToLevelLog(const std::string& text);
     void addToPreviousLevelLog(const std::string& text);
     void nextLevelLogEntry(int32_t level);   // moves the log index on; a full log drops its oldest entry
-    int64_t tick();                      // the platform's millisecond clock
-    void doEvents();                     // the yield
+    int64_t tick();                      // the platform's millisecond clock, read to act on it
+    void doEvents();                     // the yield, for work that goes on after it: at most 1 ms
+
+    // Waiting. The clock is compared with a stored time only through these three: a
+    // comparison that is not yet true is a deadline, and the yield of a loop that waits
+    // sleeps until the earliest deadline of its last pass, a key or a window event, rather
+    // than 1 ms at a time. A pass that finds something due (timeReached or timePassed true),
+    // or reads the clock itself to act on the time, is followed by the next pass at once: what
+    // it did may leave something due again (a step into the wall is tried again each pass),
+    // and the deadlines it set are found by that pass.
+    int64_t lngNextDeadline = INT64_MAX; // the earliest deadline found since the last waiting yield
+    bool blnActedOnTime = false;         // something was due, or tick() was read, since the last waiting yield
+    int64_t lngWaitingYields = 0;        // waiting yields so far
+    bool timeReached(double at);         // tick() >= at: due
+    bool timePassed(double at);          // tick() > at: due
+    bool stillBefore(double at);         // tick() <= at: a wait (a freeze) that ends after `at`, no action when over
+
+    // A loop that waits for the player, a sound or the clock. Its yield sleeps until the
+    // deadlines found since the previous waiting yield, when that yield was its own: they are
+    // then those of one whole pass of this loop. Its first yield, and the first after another
+    // loop waited inside its pass, wait at most 1 ms, as the plain yield does.
+    class WaitingLoop {
+    public:
+        explicit WaitingLoop(frmMain& game) : game(game) {}
+        void doEvents();                 // the loop's yield, at the end of each pass
+    private:
+        frmMain& game;
+        int64_t lngOwnYield = -1;        // the count of waiting yields after this loop's last one
+    };
     bool isInsideField(int x, int y) const;  // -W/2..W/2 by -H/2..H/2; outside is wall
 
     // The level log: entry 0 holds the index being written.
@@ -164,6 +191,7 @@ public:
     void startGame();                    // resets the game, starts level 1 and runs passes until it ends
     void newGame();                      // everything startGame does before its first pass
     void gamePass();                     // one pass: every part of the game takes one turn, then the yield
+    WaitingLoop objGameLoop{*this};      // the passes' yield
 
     // =====================================================================
     // --- game/levels.cpp: level set-up and progression ---

@@ -93,7 +93,8 @@ void frmMain::gamePass() {
     tickBadEffects();
     badItemTimer();
     robotShoots();
-    if (blnExperimentArmed && tick() - lngExperimentStart > lngExperimentDelay) placeExperimentPieces();
+    if (blnExperimentArmed && timePassed(static_cast<double>(lngExperimentStart + lngExperimentDelay)))
+        placeExperimentPieces();
     pumpSpeech();
-    doEvents();
+    objGameLoop.doEvents();
 }

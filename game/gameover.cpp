@@ -147,9 +147,10 @@ void frmMain::gameOver() {
         stopSpeech();
         sayNumber(false);
         queueSpeech("sayPoints");
+        WaitingLoop loop(*this);
         do {
             pumpSpeech();
-            doEvents();
+            loop.doEvents();
         } while ((objSpeechBuffer && objSpeechBuffer->isPlaying()) || intSpeechCount > 0);
 
         playBreakable("gameOver", 5);
@@ -184,8 +185,9 @@ void frmMain::scoresMenu(bool remote) {
     strMode = "menu";
     speakEntry(1);
 
+    WaitingLoop loop(*this);
     for (;;) {
-        doEvents();
+        loop.doEvents();
         if (!objSayBuffer || !objSayBuffer->isPlaying()) pumpSpeech();
         moveMenuSelection(selection, kReturnItem);
         if (blnMenuEscape) {

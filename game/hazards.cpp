@@ -6,7 +6,7 @@
 void frmMain::checkCollisions() {
     for (int16_t i = 1; i <= kMoverSlots; ++i) {
         const Mover& m = arrMovers[i];
-        if (!m.blnActive || m.lngFrozenUntil >= tick()) continue;
+        if (!m.blnActive || stillBefore(static_cast<double>(m.lngFrozenUntil))) continue;
         // A hit moves the player, so later slots are compared with the new square.
         if (m.intX != intPlayerX || m.intY != intPlayerY) continue;
         switch (m.intKind) {
@@ -136,12 +136,11 @@ void frmMain::createHazard() {
 void frmMain::tickHazard() {
     TimedEffect& zone = arrBadEffects[2];
     if (!zone.blnActive) return;
-    const auto now = static_cast<double>(tick());
-    if (zone.sngExpiry - 2000 <= now && !zone.blnWarned) {
+    if (!zone.blnWarned && timeReached(zone.sngExpiry - 2000)) {
         zone.blnWarned = true;
         playOnce(objBadWarnSound);
     }
-    if (zone.sngExpiry <= now) {
+    if (timeReached(zone.sngExpiry)) {
         zone.blnActive = false;
         stopAndRewind(zone.objLoop);
         playOnce(objBadGoneSound);

@@ -265,7 +265,7 @@ void frmMain::scheduleNextBadItem() {
 
 // Once per pass. The clock is not moved by a pause, so an item may follow one at once.
 void frmMain::badItemTimer() {
-    if (sngNextBadItemTime > static_cast<double>(tick())) return;
+    if (!timeReached(sngNextBadItemTime)) return;
     createItem(false);
     ++lngBadItemsThisLevel;
     scheduleNextBadItem();

@@ -79,6 +79,7 @@ bool frmMain::takeKeyAhead(int16_t selection, int16_t lastItem, bool withEnter) 
 
 int16_t frmMain::runMenu(int16_t selection, int16_t lastItem, const std::function<void(int16_t)>& speak,
                          const std::function<bool(int16_t)>& chosen) {
+    WaitingLoop loop(*this);
     for (;;) {
         moveMenuSelection(selection, lastItem);
         if (blnMenuMoved) {
@@ -99,7 +100,7 @@ int16_t frmMain::runMenu(int16_t selection, int16_t lastItem, const std::functio
                 return selection;
             }
         }
-        doEvents();
+        loop.doEvents();
     }
 }
 
@@ -166,8 +167,9 @@ void frmMain::confirmExit() {
     stopObjectSounds();
     playSound("confirmExit");
     blnKeyWaiting = false;
+    WaitingLoop loop(*this);
     for (;;) {
-        doEvents();
+        loop.doEvents();
         if (!blnKeyWaiting) continue;
         if (lngKeyWaiting != plat::VK_ESCAPE) break;
         blnKeyWaiting = false;

@@ -20,9 +20,8 @@ void stepBy(const std::string& direction, int& x, int& y) {
 void frmMain::movePlayer(const std::string& direction) {
     strDirection = direction;
     if (strMode != "game") return;
-    const double elapsed = static_cast<double>(tick()) - sngPlayerLastStep;
     const int16_t delay = blnCtrlHeld ? intNormalStepDelay : intPlayerStepDelay;
-    if (!(elapsed > delay)) return;
+    if (!timePassed(sngPlayerLastStep + delay)) return;
 
     int x = intPlayerX, y = intPlayerY;
     stepBy(direction, x, y);

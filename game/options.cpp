@@ -133,10 +133,12 @@ void frmMain::speakerTest() {
         loadSound(name, objSayBuffer);
         objSayBuffer->setPan(pan);
         objSayBuffer->play(false);
-        while (objSayBuffer->isPlaying() && !blnMenuYes && !blnMenuNo) doEvents();
+        WaitingLoop loop(*this);
+        while (objSayBuffer->isPlaying() && !blnMenuYes && !blnMenuNo) loop.doEvents();
     }
     playSound("askCorrectSpeakers");
-    while (!blnMenuYes && !blnMenuNo) doEvents();
+    WaitingLoop loop(*this);
+    while (!blnMenuYes && !blnMenuNo) loop.doEvents();
     writeSpeakerSetting(blnMenuYes);
     playBreakable("speakerSettingSaved", 0);
 }

@@ -83,11 +83,10 @@ void frmMain::playStepSound(int16_t slot) {
 void frmMain::stepMovers() {
     for (int16_t i = 1; i <= kMoverSlots; ++i) {
         Mover& m = arrMovers[i];
-        if (!m.blnActive || m.lngFrozenUntil >= tick()) continue;
+        if (!m.blnActive || stillBefore(static_cast<double>(m.lngFrozenUntil))) continue;
         const int16_t oldX = m.intX, oldY = m.intY;
-        const int64_t now = tick();
-        if (now - m.sngLastStep < m.intStepDelay) continue;
-        m.sngLastStep = static_cast<double>(now);
+        if (!timeReached(m.sngLastStep + m.intStepDelay)) continue;
+        m.sngLastStep = static_cast<double>(tick());
 
         if (m.intX == m.intTargetX && m.intY == m.intTargetY) {
             if (m.intKind == 2) {

@@ -45,7 +45,8 @@ void frmMain::formLoad() {
     // Any key cuts the rest of the introduction short.
     strMode = "play breakable sound";
     blnKeyWaiting = false;
-    while (objSayBuffer && objSayBuffer->isPlaying() && !blnKeyWaiting) doEvents();
+    WaitingLoop loop(*this);
+    while (objSayBuffer && objSayBuffer->isPlaying() && !blnKeyWaiting) loop.doEvents();
     if (objSayBuffer) objSayBuffer->stop();
 
     mainMenu();

@@ -78,7 +78,8 @@ void frmMain::storeGameScore() {
 }
 
 bool frmMain::waitForYesOrNo() {
-    while (!blnMenuYes && !blnMenuNo) doEvents();
+    WaitingLoop loop(*this);
+    while (!blnMenuYes && !blnMenuNo) loop.doEvents();
     return blnMenuYes;
 }
 

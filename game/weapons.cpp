@@ -136,10 +136,9 @@ double frmMain::drawShotStepDelay() {
 
 void frmMain::robotShoots() {
     if (!robotCanShoot()) return;
-    const int64_t now = tick();
-    if (now < sngLastShotTime + sngShotInterval) return;
+    if (!timeReached(sngLastShotTime + sngShotInterval)) return;
     drawShotInterval();
-    sngLastShotTime = static_cast<double>(now);
+    sngLastShotTime = static_cast<double>(tick());
     const Mover& robot = arrMovers[1];
     // A player level with the robot on an axis draws the shot to the + side.
     const auto targetX = static_cast<int16_t>(intPlayerX < robot.intX ? -halfWidth() : halfWidth());
@@ -204,7 +203,7 @@ void frmMain::scatterBombs(int32_t count, bool mineField) {
 void frmMain::tickBombs() {
     for (int16_t i = 1; i <= kBombSlots; ++i) {
         Bomb& bomb = arrBombs[i];
-        if (!bomb.blnActive || bomb.sngFuseTime > static_cast<double>(tick())) continue;
+        if (!bomb.blnActive || !timeReached(bomb.sngFuseTime)) continue;
         if (bomb.objTickSound) bomb.objTickSound->stop();
         playOnce(bomb.objBlastSound);
         lngBombsOnBoard -= 1;
