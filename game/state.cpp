@@ -21,7 +21,6 @@ frmMain::frmMain(plat::Platform& platform) : platform(platform) {
     const uint32_t day = (static_cast<uint32_t>(now.year) * 12 + now.month) * 31 + now.day;
     const uint32_t seconds = day * 86400u + static_cast<uint32_t>(now.hour * 3600 + now.minute * 60 + now.second);
     seedRandom(seconds * 1000u + static_cast<uint32_t>(platform.nowMs()));
-    arrLevelLog[0].lngLevel = 1;
     // The window's key and joystick events come here.
     platform.setEventSink(this);
 }
