@@ -223,7 +223,7 @@ void frmMain::playAndWait(const std::string& name) {
 // A key pressed before minSeconds have passed is remembered and ends the prompt once
 // they have; the key stays in lngKeyWaiting for the menu that follows.
 void frmMain::playBreakable(const std::string& name, int16_t minSeconds) {
-    strMode = "play breakable sound";
+    strMode = kModePlayBreakableSound;
     const int64_t limit = int64_t{minSeconds} * 1000;
     loadSound(name, objSayBuffer);
     blnKeyWaiting = false;
@@ -273,7 +273,7 @@ void frmMain::stepMusicVolume(bool up) {
         if (lngMusicVolume < -2999) return;
         lngMusicVolume -= 50;
     }
-    const plat::SoundRef& music = strMode == "game" ? objMusicBuffer : objPauseMusic;
+    const plat::SoundRef& music = strMode == kModeGame ? objMusicBuffer : objPauseMusic;
     if (music) music->setVolume(lngMusicVolume);
 }
 

@@ -111,7 +111,7 @@ void frmMain::mineField() {
 
 // The round starts: the player in its corner, the clock running.
 void frmMain::beginBonusPlay() {
-    strMode = "game";
+    strMode = kModeGame;
     lngBonusStart = tick();
     intPlayerX = -10;
     intPlayerY = -10;
@@ -164,5 +164,5 @@ void frmMain::endBonusRound() {
     clearField();
     intPlayerX = -10;
     intPlayerY = -10;
-    createMover(halfWidth(), halfHeight(), robotBaseStepDelay(), 1, 0, 0);
+    createMover(halfWidth(), halfHeight(), robotBaseStepDelay(), kMoverRobot, 0, 0);
 }

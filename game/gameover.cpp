@@ -113,7 +113,7 @@ void frmMain::fileHighScore() {
 }
 
 void frmMain::gameOver() {
-    strMode = "play sound";
+    strMode = kModePlaySound;
     setMusic(false);
     setPauseMusic(false);
     clearField();
@@ -182,7 +182,7 @@ void frmMain::scoresMenu(bool remote) {
     int16_t selection = 1;
     clearMenuKeys();
     playBreakable("scoreArrows", 0);
-    strMode = "menu";
+    strMode = kModeMenu;
     speakEntry(1);
 
     WaitingLoop loop(*this);

@@ -112,11 +112,11 @@ void frmMain::mainMenu() {
         setMusic(true);
         bool gamePlayed = false;
         while (!gamePlayed) {
-            strMode = "menu";
+            strMode = kModeMenu;
             clearMenuKeys();
             resetCheats();
             playBreakable("arrows", 0);
-            strMode = "menu";
+            strMode = kModeMenu;
             playSound("startGame");
             const int16_t choice = runMenu(
                 1, 8, [this](int16_t item) { playSound(kMainMenuItems[item - 1]); },
@@ -162,7 +162,7 @@ void frmMain::mainMenu() {
 void frmMain::confirmExit() {
     const std::string previousMode = strMode;
     const int64_t asked = tick();
-    strMode = "play breakable sound";
+    strMode = kModePlayBreakableSound;
     blnSpaceWaiting = false;
     stopObjectSounds();
     playSound("confirmExit");
@@ -177,7 +177,7 @@ void frmMain::confirmExit() {
     objSayBuffer->stop();
     if (lngKeyWaiting == plat::VK_RETURN && !blnSpaceWaiting) {
         lngHealth = -1;
-        loseHealth("escape", 0);
+        loseHealth(kCauseEscape, 0);
         return;
     }
     // The key that answered "go on" is no move of the game: an E or an S held from the

@@ -19,7 +19,7 @@ void stepBy(const std::string& direction, int& x, int& y) {
 // sets the pace. Ctrl keeps the normal pace while a speed-up acts.
 void frmMain::movePlayer(const std::string& direction) {
     strDirection = direction;
-    if (strMode != "game") return;
+    if (strMode != kModeGame) return;
     const int16_t delay = blnCtrlHeld ? intNormalStepDelay : intPlayerStepDelay;
     if (!timePassed(sngPlayerLastStep + delay)) return;
 
@@ -66,7 +66,7 @@ void frmMain::wallCrash() {
             ++lngCrashCount;
             if (lngCrashCount > lngCrashLimit) {
                 lngCrashCount = 0;
-                loseHealth("edge", 0);
+                loseHealth(kCauseEdge, 0);
             }
         }
     }

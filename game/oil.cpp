@@ -98,7 +98,7 @@ void frmMain::tickOilSlicks() {
         slick.blnActive = false;
         if (playerOn) {
             playOnce(objKBOilSound);
-            loseHealth("oil", 0);
+            loseHealth(kCauseOil, 0);
         } else if (robotOn) {
             robotHitByOil();
         }
