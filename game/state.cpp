@@ -47,7 +47,9 @@ bool frmMain::timeReached(double at) {
         blnActedOnTime = true;
         return true;
     }
-    lngNextDeadline = std::min(lngNextDeadline, static_cast<int64_t>(std::ceil(std::min(at, kLatestDeadline))));
+    // Most comparisons are later than a deadline already found: only an earlier one is rounded.
+    if (at < static_cast<double>(lngNextDeadline))
+        lngNextDeadline = std::min(lngNextDeadline, static_cast<int64_t>(std::ceil(std::min(at, kLatestDeadline))));
     return false;
 }
 
@@ -61,7 +63,8 @@ bool frmMain::timePassed(double at) {
 
 bool frmMain::stillBefore(double at) {
     if (static_cast<double>(platform.nowMs()) > at) return false;
-    lngNextDeadline = std::min(lngNextDeadline, static_cast<int64_t>(std::floor(std::min(at, kLatestDeadline))) + 1);
+    if (at < static_cast<double>(lngNextDeadline))
+        lngNextDeadline = std::min(lngNextDeadline, static_cast<int64_t>(std::floor(std::min(at, kLatestDeadline))) + 1);
     return true;
 }
 
