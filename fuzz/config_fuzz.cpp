@@ -2,7 +2,7 @@
 // country it gives travelling in the query of a posted score.
 #include "fuzz/fuzz_support.h"
 #include "scoreboard/brindleScore.h"
-#include "tests/scoreboard/url_query.h"
+#include "support/url_query.h"
 
 #include <string>
 
