@@ -2,9 +2,10 @@
 # The real game's processor use while it waits for the player: starts the game under Xvfb
 # with OpenAL's null output, starts a game with the keyboard (xdotool), samples /proc for
 # a while, then ends the game and checks that a game really ran (its statistics report
-# was written). With "menu" it samples the main menu instead, waiting on its choice.
+# was written). With "menu" it samples the main menu instead, waiting on its choice; with
+# "walking" a level while the player walks back and forth (Right and Left held in turn).
 #
-#   bench/game_idle_cpu.sh [program folder] [seconds] [level|menu]
+#   bench/game_idle_cpu.sh [program folder] [seconds] [level|menu|walking]
 #
 # The program folder defaults to build/bin (the game and its recordings).
 #
@@ -12,20 +13,23 @@
 # wall time (/proc/<pid>/task/*/stat, user and system). OpenAL Soft mixes in threads of
 # its own, whose cost depends on its output and period settings and not on the game; with
 # gdb at hand those threads are found by their stacks (frames in libopenal) and shown
-# apart. The goal, at most 2% of one core, is for the whole program, mixer included
-# (bench/idle_report.awk).
+# apart. The goal, at most 1% of one core waiting and 2.5% walking, is for the whole
+# program, mixer included (bench/idle_report.awk). The game thread's wake-ups are counted
+# from its voluntary context switches.
 set -euo pipefail
 
 bin=$(realpath "${1:-build/bin}")
 seconds=${2:-20}
 mode=${3:-level}
 [ -x "$bin/clatterbox" ] || { echo "no clatterbox in $bin" >&2; exit 2; }
-case "$mode" in level|menu) ;; *) echo "mode is level or menu, not $mode" >&2; exit 2 ;; esac
+case "$mode" in level|menu|walking) ;; *) echo "mode is level, menu or walking, not $mode" >&2; exit 2 ;; esac
 
 home=$(mktemp -d)
 xvfb_pid=""
 game_pid=""
+walker_pid=""
 cleanup() {
+    [ -n "$walker_pid" ] && kill "$walker_pid" 2>/dev/null || true
     [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null || true
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
     rm -rf "$home"
@@ -82,17 +86,36 @@ fi
 ticks=$(getconf CLK_TCK)
 thread_cpu() { awk '{print $14 + $15}' "/proc/$game_pid/task/$1/stat" 2>/dev/null || echo 0; }
 cpu() { awk '{print $14 + $15}' "/proc/$game_pid/stat"; }
+# The game thread's wake-ups: every sleep it wakes from is one voluntary context switch.
+wakeups() { awk '/^voluntary_ctxt_switches/ {print $2}' "/proc/$game_pid/task/$game_pid/status"; }
 openal_cpu() {
     local sum=0 t
     for t in $openal_threads; do [ "$t" = none ] || sum=$((sum + $(thread_cpu "$t"))); done
     echo "$sum"
 }
-before=$(cpu); before_main=$(thread_cpu "$game_pid"); before_al=$(openal_cpu); start=$(date +%s.%N)
+if [ "$mode" = walking ]; then
+    (while :; do
+        for key in Right Left; do
+            xdotool keydown "$key"; sleep 2; xdotool keyup "$key"
+        done
+    done) &
+    walker_pid=$!
+    sleep 1
+fi
+
+before=$(cpu); before_main=$(thread_cpu "$game_pid"); before_al=$(openal_cpu); before_wake=$(wakeups)
+start=$(date +%s.%N)
 sleep "$seconds"
-after=$(cpu); after_main=$(thread_cpu "$game_pid"); after_al=$(openal_cpu); end=$(date +%s.%N)
+after=$(cpu); after_main=$(thread_cpu "$game_pid"); after_al=$(openal_cpu); after_wake=$(wakeups)
+end=$(date +%s.%N)
+
+if [ -n "$walker_pid" ]; then
+    kill "$walker_pid"; wait "$walker_pid" 2>/dev/null || true; walker_pid=""
+    xdotool keyup Right keyup Left
+fi
 
 ran=no
-if [ "$mode" = level ]; then
+if [ "$mode" != menu ]; then
     # End the game (Escape, then Enter confirms) and wait for its statistics report.
     xdotool key Escape
     sleep 1.5
@@ -106,6 +129,6 @@ else
 fi
 
 awk -v a="$before" -v b="$after" -v am="$before_main" -v bm="$after_main" \
-    -v aa="$before_al" -v ba="$after_al" -v openal="$openal_threads" -v mode="$mode" \
+    -v aa="$before_al" -v ba="$after_al" -v aw="$before_wake" -v bw="$after_wake" -v openal="$openal_threads" -v mode="$mode" \
     -v s="$start" -v e="$end" -v t="$ticks" -v ran="$ran" -f "$(dirname "$0")/idle_report.awk"
 [ "$ran" = yes ]

@@ -214,23 +214,25 @@ void frmMain::playSound(const std::string& name) {
 void frmMain::playAndWait(const std::string& name) {
     loadSound(name, objSayBuffer);
     objSayBuffer->play(false);
+    WaitingLoop loop(*this);
     do {
-        doEvents();
+        loop.doEvents();
     } while (objSayBuffer->isPlaying());
 }
 
 // A key pressed before minSeconds have passed is remembered and ends the prompt once
 // they have; the key stays in lngKeyWaiting for the menu that follows.
 void frmMain::playBreakable(const std::string& name, int16_t minSeconds) {
-    strMode = "play breakable sound";
+    strMode = kModePlayBreakableSound;
     const int64_t limit = int64_t{minSeconds} * 1000;
     loadSound(name, objSayBuffer);
     blnKeyWaiting = false;
     const int64_t started = tick();
     objSayBuffer->play(false);
+    WaitingLoop loop(*this);
     for (;;) {
-        doEvents();
-        if (tick() - started > limit && blnKeyWaiting) break;
+        loop.doEvents();
+        if (blnKeyWaiting && timePassed(static_cast<double>(started + limit))) break;
         if (!objSayBuffer->isPlaying()) break;
     }
     objSayBuffer->stop();
@@ -262,7 +264,7 @@ void frmMain::setMusic(bool on) {
 
 // One step of 50 hundredths of a decibel, at most one step in any 50 ms, within -3000..0.
 void frmMain::stepMusicVolume(bool up) {
-    if (tick() - sngVolumeTick <= 50) return;
+    if (!timePassed(sngVolumeTick + 50)) return;
     sngVolumeTick = static_cast<double>(tick());
     if (up) {
         if (lngMusicVolume >= 0) return;
@@ -271,7 +273,7 @@ void frmMain::stepMusicVolume(bool up) {
         if (lngMusicVolume < -2999) return;
         lngMusicVolume -= 50;
     }
-    const plat::SoundRef& music = strMode == "game" ? objMusicBuffer : objPauseMusic;
+    const plat::SoundRef& music = strMode == kModeGame ? objMusicBuffer : objPauseMusic;
     if (music) music->setVolume(lngMusicVolume);
 }
 

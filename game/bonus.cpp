@@ -35,11 +35,12 @@ void frmMain::coinShower() {
     checkCoinPickup();
     updateCoinPitches();
 
-    while (tick() - lngBonusStart < lngBonusLength && intCoinsCollected != intCoinsNeeded) {
+    WaitingLoop loop(*this);
+    while (!timeReached(static_cast<double>(lngBonusStart + lngBonusLength)) && intCoinsCollected != intCoinsNeeded) {
         inputStep();
         if (blnNearestCoins) runCoinSonar(); else placeAllCoins();
         pumpSpeech();
-        doEvents();
+        loop.doEvents();
     }
 
     clearField();
@@ -79,16 +80,17 @@ void frmMain::mineField() {
     // so that a pause does not bring the next wave down at once.
     int64_t lastWaveFromStart = 0;
     const int64_t interval = lngDifficulty == 1 ? 5000 : lngDifficulty == 2 ? 3000 : 2000;
-    while (tick() - lngBonusStart < lngBonusLength && !blnBlasted) {
+    WaitingLoop loop(*this);
+    while (!timeReached(static_cast<double>(lngBonusStart + lngBonusLength)) && !blnBlasted) {
         inputStep();
-        if (tick() - (lngBonusStart + lastWaveFromStart) > nextWaveAfter) {
+        if (timePassed(static_cast<double>(lngBonusStart + lastWaveFromStart + nextWaveAfter))) {
             nextWaveAfter = interval;
             lastWaveFromStart = tick() - lngBonusStart;
             bombWave(++wave);
         }
         tickBombs();
         pumpSpeech();
-        doEvents();
+        loop.doEvents();
     }
 
     clearField();
@@ -109,7 +111,7 @@ void frmMain::mineField() {
 
 // The round starts: the player in its corner, the clock running.
 void frmMain::beginBonusPlay() {
-    strMode = "game";
+    strMode = kModeGame;
     lngBonusStart = tick();
     intPlayerX = -10;
     intPlayerY = -10;
@@ -135,9 +137,10 @@ void frmMain::leaveBonusRound() {
 
 // Lets the queued announcements play to their end.
 void frmMain::waitForSpeech() {
+    WaitingLoop loop(*this);
     do {
         pumpSpeech();
-        doEvents();
+        loop.doEvents();
     } while ((objSpeechBuffer && objSpeechBuffer->isPlaying()) || intSpeechCount > 0);
 }
 
@@ -161,5 +164,5 @@ void frmMain::endBonusRound() {
     clearField();
     intPlayerX = -10;
     intPlayerY = -10;
-    createMover(halfWidth(), halfHeight(), robotBaseStepDelay(), 1, 0, 0);
+    createMover(halfWidth(), halfHeight(), robotBaseStepDelay(), kMoverRobot, 0, 0);
 }

@@ -7,23 +7,23 @@ namespace {
 struct CheatRow {
     const char* code;
     const char* description;
-    const char* mode;   // the mode in which the code can be typed
+    std::string_view mode;   // the mode in which the code can be typed
 };
 
 constexpr CheatRow kCheats[kCheatCount + 1] = {
-    {"", "", ""},
-    {"37vigourstage", "Obtain health bonuses on a level, even if you lost health", "menu"},
-    {"twinclockx48", "Gives you double the standard time for obtaining time bonuses", "menu"},
-    {"earlyboon", "Starts you off with special items", "menu"},
-    {"plus47vigour", "Start the game with more health", "menu"},
-    {"vexvexvex", "Makes nasty items appear like crazy", "menu"},
-    {"upupaway", "Gives you jumping ability with the tab key", "menu"},
-    {"treat", "While paused, spawns a good item for you to pick up", "pause game"},
-    {"hi37hi", "Makes a bonus round after you beat the current level", "game"},
-    {"41zap", "Causes all robot bullets to vanish", "game"},
-    {"wvkpj", "Makes you invisible", "game"},
-    {"so4qbem", "Causes smashing into walls not to take off health or points", "game"},
-    {"352fine", "Dispatches two good items instead of one", "game"},
+    {"", "", {}},
+    {"37vigourstage", "Obtain health bonuses on a level, even if you lost health", kModeMenu},
+    {"twinclockx48", "Gives you double the standard time for obtaining time bonuses", kModeMenu},
+    {"earlyboon", "Starts you off with special items", kModeMenu},
+    {"plus47vigour", "Start the game with more health", kModeMenu},
+    {"vexvexvex", "Makes nasty items appear like crazy", kModeMenu},
+    {"upupaway", "Gives you jumping ability with the tab key", kModeMenu},
+    {"treat", "While paused, spawns a good item for you to pick up", kModePauseGame},
+    {"hi37hi", "Makes a bonus round after you beat the current level", kModeGame},
+    {"41zap", "Causes all robot bullets to vanish", kModeGame},
+    {"wvkpj", "Makes you invisible", kModeGame},
+    {"so4qbem", "Causes smashing into walls not to take off health or points", kModeGame},
+    {"352fine", "Dispatches two good items instead of one", kModeGame},
 };
 
 // The character a key types for the codes: the key code read as a character, in lower
@@ -122,7 +122,7 @@ void frmMain::markBonusRound() {
 // Every shot of the robot vanishes at once.
 void frmMain::wackBullets() {
     for (int16_t slot = 1; slot <= kMoverSlots; ++slot)
-        if (arrMovers[slot].blnActive && arrMovers[slot].intKind == 3) removeMover(slot);
+        if (arrMovers[slot].blnActive && arrMovers[slot].intKind == kMoverShot) removeMover(slot);
 }
 
 // Written for a player who reached 2,000,000 points on Normal: every code but the jumping one.

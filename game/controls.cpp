@@ -38,8 +38,8 @@ void frmMain::inputStep() {
     const auto firesOnce = [acting](bool held, bool modeFits, bool& latch) {
         return ::firesOnce(held, modeFits || !acting, latch) && acting;
     };
-    const bool playing = strMode == "game";
-    const bool inPlay = playing || strMode == "pause game";
+    const bool playing = strMode == kModeGame;
+    const bool inPlay = playing || strMode == kModePauseGame;
 
     blnCtrlHeld = down(GameKey::BasePace);
 
@@ -92,7 +92,7 @@ void frmMain::inputStep() {
         sayHealth();
     }
     if (firesOnce(down(GameKey::Exit), true, blnHeldEscape)) confirmExit();
-    if (firesOnce(down(GameKey::Pause) || blnJoyPause, strMode == "game", blnHeldPause)) pauseGame(down(GameKey::Pause));
+    if (firesOnce(down(GameKey::Pause) || blnJoyPause, strMode == kModeGame, blnHeldPause)) pauseGame(down(GameKey::Pause));
 
     // The joystick's pause function, released and pressed again, ends a pause.
     if (!down(GameKey::Pause) && !blnJoyPause) {
@@ -140,7 +140,7 @@ void frmMain::sayScoreAndLevel() {
 }
 
 void frmMain::onKeyDown(int virtualKey, int shift) {
-    if (strMode == "play breakable sound") {
+    if (strMode == kModePlayBreakableSound) {
         blnKeyWaiting = true;
         lngKeyWaiting = virtualKey;
         if (virtualKey == VK_TAB) {
@@ -151,7 +151,7 @@ void frmMain::onKeyDown(int virtualKey, int shift) {
         }
     }
     typeCheatKey(virtualKey);
-    if (strMode == "menu") {
+    if (strMode == kModeMenu) {
         const bool backTab = virtualKey == VK_TAB && shift == ShiftKey;
         if (virtualKey == VK_DOWN || (virtualKey == VK_TAB && !backTab)) blnMenuDown = true;
         if (virtualKey == VK_UP || backTab) blnMenuUp = true;
@@ -162,7 +162,7 @@ void frmMain::onKeyDown(int virtualKey, int shift) {
         if (virtualKey == 'Y') blnMenuYes = true;
         if (virtualKey == 'N') blnMenuNo = true;
     }
-    if ((strMode == "pause game" || strMode == "play sound") && isKeyOf(GameKey::Pause, virtualKey) &&
+    if ((strMode == kModePauseGame || strMode == kModePlaySound) && isKeyOf(GameKey::Pause, virtualKey) &&
         !blnPauseKeyHeld) {
         blnResume = true;
         blnPauseKeyHeld = true;
@@ -184,18 +184,19 @@ void frmMain::onCloseRequested() { throw ProgramExit{}; }
 // until P (pressed anew) or the joystick's pause function ends it.
 void frmMain::pauseGame(bool fromKeyboard) {
     const std::string mode = strMode;
-    if (tick() - lngResumeTick < 200) return;
+    if (!timeReached(static_cast<double>(lngResumeTick + 200))) return;
     const int64_t pauseStart = tick();
-    strMode = "pause game";
+    strMode = kModePauseGame;
     stopObjectSounds();
     setMusic(false);
     setPauseMusic(true);
     blnResume = false;
     if (fromKeyboard) blnPauseKeyHeld = true;
+    WaitingLoop loop(*this);
     while (!blnResume) {
         inputStep();
         pumpSpeech();
-        doEvents();
+        loop.doEvents();
     }
     lngResumeTick = tick();
     strMode = mode;

@@ -72,18 +72,16 @@ void frmMain::rampLoopPitch(plat::SoundBuffer* loop, double expiry) {
 }
 
 void frmMain::tickGoodEffects() {
-    double now = static_cast<double>(tick());
-
     if (blnWallFusion) {
-        if (now - sngFusionRampTick > kRampEveryMs) {
-            sngFusionRampTick = now;
+        if (timePassed(sngFusionRampTick + kRampEveryMs)) {
+            sngFusionRampTick = static_cast<double>(tick());
             rampLoopPitch(objFusionLoop.get(), sngFusionExpiry);
         }
-        if (sngFusionExpiry - kWarnMs <= now && !blnFusionWarned) {
+        if (!blnFusionWarned && timeReached(sngFusionExpiry - kWarnMs)) {
             blnFusionWarned = true;
             playOnce(objGoodWarnSound);
         }
-        if (sngFusionExpiry <= now) {
+        if (timeReached(sngFusionExpiry)) {
             blnWallFusion = false;
             stopAndRewind(objFusionLoop);
             playOnce(objGoodGoneSound);
@@ -93,15 +91,15 @@ void frmMain::tickGoodEffects() {
     for (int16_t kind : {int16_t{1}, int16_t{4}}) {
         TimedEffect& effect = arrGoodEffects[kind];
         if (!effect.blnActive) continue;
-        if (now - arrGoodRampTicks[kind] > kRampEveryMs) {
-            arrGoodRampTicks[kind] = now;
+        if (timePassed(arrGoodRampTicks[kind] + kRampEveryMs)) {
+            arrGoodRampTicks[kind] = static_cast<double>(tick());
             rampEffectPitch(true, kind);
         }
-        if (effect.sngExpiry - kWarnMs <= now && !effect.blnWarned) {
+        if (!effect.blnWarned && timeReached(effect.sngExpiry - kWarnMs)) {
             effect.blnWarned = true;
             playOnce(objGoodWarnSound);
         }
-        if (effect.sngExpiry <= now) {
+        if (timeReached(effect.sngExpiry)) {
             if (kind == 1) stopAndRewind(objWalkFastSound);
             effect.blnActive = false;
             if (kind == 1) intPlayerStepDelay = intNormalStepDelay;
@@ -113,18 +111,17 @@ void frmMain::tickGoodEffects() {
 
 // The robot's speed-up, then the hazard zone, the bombs and the oil slicks.
 void frmMain::tickBadEffects() {
-    double now = static_cast<double>(tick());
     TimedEffect& effect = arrBadEffects[1];
     if (effect.blnActive) {
-        if (now - arrBadRampTicks[1] > kRampEveryMs) {
-            arrBadRampTicks[1] = now;
+        if (timePassed(arrBadRampTicks[1] + kRampEveryMs)) {
+            arrBadRampTicks[1] = static_cast<double>(tick());
             rampEffectPitch(false, 1);
         }
-        if (effect.sngExpiry - kWarnMs <= now && !effect.blnWarned) {
+        if (!effect.blnWarned && timeReached(effect.sngExpiry - kWarnMs)) {
             effect.blnWarned = true;
             playOnce(objBadWarnSound);
         }
-        if (effect.sngExpiry <= now) {
+        if (timeReached(effect.sngExpiry)) {
             effect.blnActive = false;
             arrMovers[1].intStepDelay = static_cast<int16_t>(std::lrint(robotStepDelayForLevel(lngLevel)));
             stopAndRewind(effect.objLoop);

@@ -9,6 +9,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "audio/speechrate.h"
@@ -40,6 +41,34 @@ inline constexpr int16_t kLearnSoundSlots = 40;   // entries of the sound-learni
 inline constexpr int16_t kLevelSlots = 200;       // levels the level log and the bonus-round plan cover
 inline constexpr int16_t kCheatCount = 12;        // the cheat codes
 
+// --- The texts and kinds the game compares. Each is named once here, so a mistyped one
+// fails to compile; the texts are the game's own. ---
+
+// What keystrokes mean now (strMode).
+inline constexpr std::string_view kModePlaySound = "play sound";
+inline constexpr std::string_view kModePlayBreakableSound = "play breakable sound";
+inline constexpr std::string_view kModeMenu = "menu";
+inline constexpr std::string_view kModeGame = "game";
+inline constexpr std::string_view kModePauseGame = "pause game";
+
+// The causes of a loss of health (loseHealth), each with its own amount and sentence.
+inline constexpr std::string_view kCauseEnemy = "enemy";    // caught by the robot
+inline constexpr std::string_view kCauseHazard = "hazard";  // inside the hazard zone
+inline constexpr std::string_view kCauseBomb = "bomb";      // a bomb went off in range
+inline constexpr std::string_view kCauseRocket = "rocket";
+inline constexpr std::string_view kCauseEdge = "edge";      // a wall crash past the limit
+inline constexpr std::string_view kCauseShot = "shot";
+inline constexpr std::string_view kCauseOil = "oil";        // the player's own oil slick
+inline constexpr std::string_view kCauseEscape = "escape";  // the player gave the game up
+
+// The kinds of mover (Mover::intKind); each steps with its own sound: "enemy", "rocket", "shoot".
+inline constexpr int16_t kMoverRobot = 1;
+inline constexpr int16_t kMoverRocket = 2;
+inline constexpr int16_t kMoverShot = 3;
+
+// The kind of a board item that is a piece of the robot's experiment (BoardItem::intKind).
+inline constexpr int16_t kPieceKind = 10;
+
 // --- Records of the field's tables (index 0 unused; a record is in use while blnActive) ---
 
 struct CoinSlot {
@@ -56,8 +85,8 @@ struct Mover {
     plat::SoundRef objSound;
     int16_t intStepDelay = 0;   // ms between steps
     double sngLastStep = 0;     // tick of the latest step
-    std::string strTag;         // "enemy", "rocket", "shoot"
-    int16_t intKind = 0;        // 1 robot, 2 rocket, 3 shot
+    std::string strTag;         // emptied when the mover is made and, for the robot, after a hit
+    int16_t intKind = 0;        // kMoverRobot, kMoverRocket or kMoverShot
     int64_t lngFrozenUntil = 0; // tick until which the mover stands still
 };
 
@@ -65,7 +94,7 @@ struct BoardItem {
     int16_t intX = 0, intY = 0;
     bool blnActive = false;
     plat::SoundRef objSound;
-    int16_t intKind = 0;        // 0 until taken, then the drawn kind 1..6; 10 an experiment piece
+    int16_t intKind = 0;        // 0 until taken, then the drawn kind 1..6; kPieceKind an experiment piece
     int16_t intPieceNumber = 0;
     bool blnGood = false;
     int32_t lngBaseFrequency = 0;
@@ -110,7 +139,7 @@ public:
     // =====================================================================
     // --- game/state.cpp: the shared state and its small operations ---
     // =====================================================================
-    std::string strMode;                 // "play sound", "play breakable sound", "menu", "game", "pause game"
+    std::string strMode;                 // one of the kMode texts
     int32_t lngDifficulty = 1;           // 1 Easy, 2 Normal, 3 Crazy
     int32_t lngLevel = 1;                // 1..200
     int32_t lngScore = 0;                // never below 0
@@ -130,8 +159,35 @@ public:
     void addToLevelLog(const std::string& text);
     void addToPreviousLevelLog(const std::string& text);
     void nextLevelLogEntry(int32_t level);   // moves the log index on; a full log drops its oldest entry
-    int64_t tick();                      // the platform's millisecond clock
-    void doEvents();                     // the yield
+    int64_t tick();                      // the platform's millisecond clock, read to act on it
+    void doEvents();                     // the yield, for work that goes on after it: at most 1 ms
+
+    // Waiting. The clock is compared with a stored time only through these three: a
+    // comparison that is not yet true is a deadline, and the yield of a loop that waits
+    // sleeps until the earliest deadline of its last pass, a key or a window event, rather
+    // than 1 ms at a time. A pass that finds something due (timeReached or timePassed true),
+    // or reads the clock itself to act on the time, is followed by the next pass at once: what
+    // it did may leave something due again (a step into the wall is tried again each pass),
+    // and the deadlines it set are found by that pass.
+    int64_t lngNextDeadline = INT64_MAX; // the earliest deadline found since the last waiting yield
+    bool blnActedOnTime = false;         // something was due, or tick() was read, since the last waiting yield
+    int64_t lngWaitingYields = 0;        // waiting yields so far
+    bool timeReached(double at);         // tick() >= at: due
+    bool timePassed(double at);          // tick() > at: due
+    bool stillBefore(double at);         // tick() <= at: a wait (a freeze) that ends after `at`, no action when over
+
+    // A loop that waits for the player, a sound or the clock. Its yield sleeps until the
+    // deadlines found since the previous waiting yield, when that yield was its own: they are
+    // then those of one whole pass of this loop. Its first yield, and the first after another
+    // loop waited inside its pass, wait at most 1 ms, as the plain yield does.
+    class WaitingLoop {
+    public:
+        explicit WaitingLoop(frmMain& game) : game(game) {}
+        void doEvents();                 // the loop's yield, at the end of each pass
+    private:
+        frmMain& game;
+        int64_t lngOwnYield = -1;        // the count of waiting yields after this loop's last one
+    };
     bool isInsideField(int x, int y) const;  // -W/2..W/2 by -H/2..H/2; outside is wall
 
     // The level log: entry 0 holds the index being written.
@@ -165,6 +221,7 @@ public:
     void startGame();                    // resets the game, starts level 1 and runs passes until it ends
     void newGame();                      // everything startGame does before its first pass
     void gamePass();                     // one pass: every part of the game takes one turn, then the yield
+    WaitingLoop objGameLoop{*this};      // the passes' yield
 
     // =====================================================================
     // --- game/levels.cpp: level set-up and progression ---
@@ -524,7 +581,7 @@ public:
     int32_t lngHitsTaken = 0;            // losses of health since the last level awards
     // The one entry for damage; index is the mover slot for "rocket" and "shot",
     // the distance for "bomb", 0 otherwise. Ends the game at 0 health or below.
-    void loseHealth(const std::string& cause, int16_t index);
+    void loseHealth(std::string_view cause, int16_t index);
     void checkCollisions();              // the per-pass contact check
     void resetAfterHit();                // the player back at the start corner
     void createHazard();                 // the robot's hazard zone (bad effect 2)

@@ -9,7 +9,7 @@ void frmMain::startGame() {
 }
 
 void frmMain::newGame() {
-    strMode = "game";
+    strMode = kModeGame;
     lngMusicVolume = lngSavedVolume;
     if (blnUseJoystick) setUpJoystick();
     else releaseJoystick();
@@ -93,7 +93,8 @@ void frmMain::gamePass() {
     tickBadEffects();
     badItemTimer();
     robotShoots();
-    if (blnExperimentArmed && tick() - lngExperimentStart > lngExperimentDelay) placeExperimentPieces();
+    if (blnExperimentArmed && timePassed(static_cast<double>(lngExperimentStart + lngExperimentDelay)))
+        placeExperimentPieces();
     pumpSpeech();
-    doEvents();
+    objGameLoop.doEvents();
 }

@@ -40,7 +40,7 @@ void frmMain::fileHighScore() {
 }
 
 void frmMain::gameOver() {
-    strMode = "play sound";
+    strMode = kModePlaySound;
     setMusic(false);
     setPauseMusic(false);
     clearField();
@@ -74,9 +74,10 @@ void frmMain::gameOver() {
         stopSpeech();
         sayNumber(false);
         queueSpeech("sayPoints");
+        WaitingLoop loop(*this);
         do {
             pumpSpeech();
-            doEvents();
+            loop.doEvents();
         } while ((objSpeechBuffer && objSpeechBuffer->isPlaying()) || intSpeechCount > 0);
 
         playBreakable("gameOver", 5);
@@ -108,11 +109,12 @@ void frmMain::scoresMenu(bool remote) {
     int16_t selection = 1;
     clearMenuKeys();
     playBreakable("scoreArrows", 0);
-    strMode = "menu";
+    strMode = kModeMenu;
     speakEntry(1);
 
+    WaitingLoop loop(*this);
     for (;;) {
-        doEvents();
+        loop.doEvents();
         if (!objSayBuffer || !objSayBuffer->isPlaying()) pumpSpeech();
         moveMenuSelection(selection, kReturnItem);
         if (blnMenuEscape) {

@@ -6,21 +6,21 @@
 void frmMain::checkCollisions() {
     for (int16_t i = 1; i <= kMoverSlots; ++i) {
         const Mover& m = arrMovers[i];
-        if (!m.blnActive || m.lngFrozenUntil >= tick()) continue;
+        if (!m.blnActive || stillBefore(static_cast<double>(m.lngFrozenUntil))) continue;
         // A hit moves the player, so later slots are compared with the new square.
         if (m.intX != intPlayerX || m.intY != intPlayerY) continue;
         switch (m.intKind) {
-            case 1:
+            case kMoverRobot:
                 playOnce(objKbEnemySound);
-                loseHealth("enemy", 0);
+                loseHealth(kCauseEnemy, 0);
                 break;
-            case 2:
+            case kMoverRocket:
                 playOnce(objKbRocketSound);
-                loseHealth("rocket", i);
+                loseHealth(kCauseRocket, i);
                 break;
-            case 3:
+            case kMoverShot:
                 playOnce(objKbShotSound);
-                loseHealth("shot", i);
+                loseHealth(kCauseShot, i);
                 break;
             default:
                 break;
@@ -31,24 +31,24 @@ void frmMain::checkCollisions() {
     if (zone.blnActive && std::abs(intPlayerX - zone.intCentreX) <= zone.intRadius &&
         std::abs(intPlayerY - zone.intCentreY) <= zone.intRadius) {
         playSound("kbHazard");
-        loseHealth("hazard", 0);
+        loseHealth(kCauseHazard, 0);
     }
 }
 
-void frmMain::loseHealth(const std::string& cause, int16_t index) {
+void frmMain::loseHealth(std::string_view cause, int16_t index) {
     lngHitsTaken += 1;
     playOnce(objLoseHealthSound);
 
     int32_t amount = 0;
     std::string reason;
-    if (cause == "enemy") {
+    if (cause == kCauseEnemy) {
         amount = 20;
         reason = "getting caught by the robot";
         moveRobotHome();
-    } else if (cause == "hazard") {
+    } else if (cause == kCauseHazard) {
         amount = 15;
         reason = "walking into a hazard";
-    } else if (cause == "bomb") {
+    } else if (cause == kCauseBomb) {
         const bool easy = lngDifficulty == 1;
         switch (index) {
             case 0: amount = easy ? 15 : 25; break;
@@ -58,23 +58,23 @@ void frmMain::loseHealth(const std::string& cause, int16_t index) {
             default: amount = 0; break;
         }
         reason = "getting hit by a bomb exploding";
-    } else if (cause == "rocket") {
+    } else if (cause == kCauseRocket) {
         amount = 10;
         reason = "getting hit by a rocket";
         throwRocketBack(index);
-    } else if (cause == "edge") {
+    } else if (cause == kCauseEdge) {
         amount = 2;
         reason = "crashing into wall";
-    } else if (cause == "shot") {
+    } else if (cause == kCauseShot) {
         amount = 10;
         reason = "getting shot by robot";
         removeMover(index);
-    } else if (cause == "oil") {
+    } else if (cause == kCauseOil) {
         amount = 2;
         reason = "getting wiped out by your own oil trap!";
     }
 
-    if (cause == "escape")
+    if (cause == kCauseEscape)
         addToLevelLog("You lost all of your remaining health by pressing escape");
     else
         addToLevelLog("You lost " + std::to_string(amount) + " health, as a result of " + reason);
@@ -136,12 +136,11 @@ void frmMain::createHazard() {
 void frmMain::tickHazard() {
     TimedEffect& zone = arrBadEffects[2];
     if (!zone.blnActive) return;
-    const auto now = static_cast<double>(tick());
-    if (zone.sngExpiry - 2000 <= now && !zone.blnWarned) {
+    if (!zone.blnWarned && timeReached(zone.sngExpiry - 2000)) {
         zone.blnWarned = true;
         playOnce(objBadWarnSound);
     }
-    if (zone.sngExpiry <= now) {
+    if (timeReached(zone.sngExpiry)) {
         zone.blnActive = false;
         stopAndRewind(zone.objLoop);
         playOnce(objBadGoneSound);

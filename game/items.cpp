@@ -24,8 +24,6 @@ constexpr WaitRange kBadItemWaits[10][3] = {
     {{6000, 14000}, {4000, 9000}, {4000, 9000}},
 };
 
-constexpr int16_t kPieceKind = 10;
-
 }  // namespace
 
 // Puts a new good or nasty item on a random square and lets whoever stands there take it.
@@ -265,7 +263,7 @@ void frmMain::scheduleNextBadItem() {
 
 // Once per pass. The clock is not moved by a pause, so an item may follow one at once.
 void frmMain::badItemTimer() {
-    if (sngNextBadItemTime > static_cast<double>(tick())) return;
+    if (!timeReached(sngNextBadItemTime)) return;
     createItem(false);
     ++lngBadItemsThisLevel;
     scheduleNextBadItem();

@@ -18,7 +18,7 @@ bool frmMain::isExperimentLevel(int32_t level) const {
 
 bool frmMain::experimentPieceOnField() const {
     for (int i = 1; i <= kItemSlots; ++i)
-        if (arrBoardItems[i].blnActive && arrBoardItems[i].intKind == 10) return true;
+        if (arrBoardItems[i].blnActive && arrBoardItems[i].intKind == kPieceKind) return true;
     return false;
 }
 
@@ -51,7 +51,7 @@ void frmMain::startLevel() {
         blnExperimentArmed = false;
     }
 
-    strMode = "game";
+    strMode = kModeGame;
     placeListener();
     if (!blnNearestCoins) startCoinLoops();
     checkCoinPickup();  // a coin that landed under the player is taken at once

@@ -79,6 +79,7 @@ bool frmMain::takeKeyAhead(int16_t selection, int16_t lastItem, bool withEnter) 
 
 int16_t frmMain::runMenu(int16_t selection, int16_t lastItem, const std::function<void(int16_t)>& speak,
                          const std::function<bool(int16_t)>& chosen) {
+    WaitingLoop loop(*this);
     for (;;) {
         moveMenuSelection(selection, lastItem);
         if (blnMenuMoved) {
@@ -99,7 +100,7 @@ int16_t frmMain::runMenu(int16_t selection, int16_t lastItem, const std::functio
                 return selection;
             }
         }
-        doEvents();
+        loop.doEvents();
     }
 }
 
@@ -111,11 +112,11 @@ void frmMain::mainMenu() {
         setMusic(true);
         bool gamePlayed = false;
         while (!gamePlayed) {
-            strMode = "menu";
+            strMode = kModeMenu;
             clearMenuKeys();
             resetCheats();
             playBreakable("arrows", 0);
-            strMode = "menu";
+            strMode = kModeMenu;
             playSound("startGame");
             const int16_t choice = runMenu(
                 1, 8, [this](int16_t item) { playSound(kMainMenuItems[item - 1]); },
@@ -161,13 +162,14 @@ void frmMain::mainMenu() {
 void frmMain::confirmExit() {
     const std::string previousMode = strMode;
     const int64_t asked = tick();
-    strMode = "play breakable sound";
+    strMode = kModePlayBreakableSound;
     blnSpaceWaiting = false;
     stopObjectSounds();
     playSound("confirmExit");
     blnKeyWaiting = false;
+    WaitingLoop loop(*this);
     for (;;) {
-        doEvents();
+        loop.doEvents();
         if (!blnKeyWaiting) continue;
         if (lngKeyWaiting != plat::VK_ESCAPE) break;
         blnKeyWaiting = false;
@@ -175,7 +177,7 @@ void frmMain::confirmExit() {
     objSayBuffer->stop();
     if (lngKeyWaiting == plat::VK_RETURN && !blnSpaceWaiting) {
         lngHealth = -1;
-        loseHealth("escape", 0);
+        loseHealth(kCauseEscape, 0);
         return;
     }
     // The key that answered "go on" is no move of the game: an E or an S held from the

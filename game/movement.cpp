@@ -19,10 +19,9 @@ void stepBy(const std::string& direction, int& x, int& y) {
 // sets the pace. Ctrl keeps the normal pace while a speed-up acts.
 void frmMain::movePlayer(const std::string& direction) {
     strDirection = direction;
-    if (strMode != "game") return;
-    const double elapsed = static_cast<double>(tick()) - sngPlayerLastStep;
+    if (strMode != kModeGame) return;
     const int16_t delay = blnCtrlHeld ? intNormalStepDelay : intPlayerStepDelay;
-    if (!(elapsed > delay)) return;
+    if (!timePassed(sngPlayerLastStep + delay)) return;
 
     int x = intPlayerX, y = intPlayerY;
     stepBy(direction, x, y);
@@ -67,7 +66,7 @@ void frmMain::wallCrash() {
             ++lngCrashCount;
             if (lngCrashCount > lngCrashLimit) {
                 lngCrashCount = 0;
-                loseHealth("edge", 0);
+                loseHealth(kCauseEdge, 0);
             }
         }
     }

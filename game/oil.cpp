@@ -92,13 +92,13 @@ void frmMain::tickOilSlicks() {
         bool playerOn = intPlayerX == slick.intX && intPlayerY == slick.intY;
         const Mover& robot = arrMovers[1];
         bool robotOn = !playerOn && robot.blnActive && robot.intX == slick.intX && robot.intY == slick.intY;
-        if (slick.sngExpiry > static_cast<double>(tick()) && !playerOn && !robotOn) continue;
+        if (!playerOn && !robotOn && !timeReached(slick.sngExpiry)) continue;
         if (slick.objSound) slick.objSound->stop();
         --lngOilSlicksDown;
         slick.blnActive = false;
         if (playerOn) {
             playOnce(objKBOilSound);
-            loseHealth("oil", 0);
+            loseHealth(kCauseOil, 0);
         } else if (robotOn) {
             robotHitByOil();
         }

@@ -120,15 +120,19 @@ void frmMain::runCoinSonar() {
         if (intSweepCount > 0) {
             blnSweeping = true;
             intSweepIndex = 1;
-            sngSweepTick = static_cast<double>(tick());
+            // A lone coin is pinged whenever it is silent: its sweep keeps no time.
+            sngSweepTick = intSweepCount == 1 ? 0 : static_cast<double>(tick());
         }
     }
     if (!anySweepCoinPlaying() || intSweepCount == 1) sngSweepTick = 0;
-    if (static_cast<double>(tick()) - sngSweepTick <= 300 || !blnSweeping) return;
+    // Unheld (no time kept), the ping is no deadline of its own: a lone coin is pinged on
+    // every pass, which restarts it only once it has ended.
+    const double pingAt = sngSweepTick + 300;
+    if (!blnSweeping || (sngSweepTick == 0 ? stillBefore(pingAt) : !timePassed(pingAt))) return;
     const int16_t coin = arrCoinSweep[intSweepIndex];
     placeCoin(coin);
     pingCoin(coin);
-    sngSweepTick = static_cast<double>(tick());
+    if (intSweepCount > 1) sngSweepTick = static_cast<double>(tick());
     if (++intSweepIndex > intSweepCount) blnSweeping = false;
 }
 

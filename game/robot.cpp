@@ -48,9 +48,9 @@ void frmMain::createMover(int16_t x, int16_t y, double stepDelay, int16_t kind,
     m.lngFrozenUntil = 0;
     m.objSound.reset();
     switch (kind) {
-        case 1: loadBankSound("enemy", m.objSound); break;
-        case 2: loadBankSound("rocket", m.objSound); break;
-        case 3: loadBankSound("shoot", m.objSound); break;
+        case kMoverRobot: loadBankSound("enemy", m.objSound); break;
+        case kMoverRocket: loadBankSound("rocket", m.objSound); break;
+        case kMoverShot: loadBankSound("shoot", m.objSound); break;
         default: break;
     }
     m.sngLastStep = 0;
@@ -83,16 +83,15 @@ void frmMain::playStepSound(int16_t slot) {
 void frmMain::stepMovers() {
     for (int16_t i = 1; i <= kMoverSlots; ++i) {
         Mover& m = arrMovers[i];
-        if (!m.blnActive || m.lngFrozenUntil >= tick()) continue;
+        if (!m.blnActive || stillBefore(static_cast<double>(m.lngFrozenUntil))) continue;
         const int16_t oldX = m.intX, oldY = m.intY;
-        const int64_t now = tick();
-        if (now - m.sngLastStep < m.intStepDelay) continue;
-        m.sngLastStep = static_cast<double>(now);
+        if (!timeReached(m.sngLastStep + m.intStepDelay)) continue;
+        m.sngLastStep = static_cast<double>(tick());
 
         if (m.intX == m.intTargetX && m.intY == m.intTargetY) {
-            if (m.intKind == 2) {
+            if (m.intKind == kMoverRocket) {
                 newRocketTarget(i);
-            } else if (m.intKind == 3) {
+            } else if (m.intKind == kMoverShot) {
                 removeMover(i);
                 continue;
             }
@@ -126,7 +125,7 @@ int16_t frmMain::nearestRobotItem() {
     int16_t pick = 0;
     for (int16_t i = 1; i <= kItemSlots; ++i) {
         const BoardItem& item = arrBoardItems[i];
-        if (!item.blnActive || item.intKind == 10) continue;
+        if (!item.blnActive || item.intKind == kPieceKind) continue;
         const float d = distance(item.intX - robot.intX, item.intY - robot.intY);
         if (d < best) {
             best = d;
@@ -202,7 +201,7 @@ void frmMain::createRobot() {
     intFieldHeight = 20;
     intPlayerX = static_cast<int16_t>(-halfWidth());
     intPlayerY = static_cast<int16_t>(-halfHeight());
-    createMover(halfWidth(), halfHeight(), robotBaseStepDelay(), 1, 0, 0);
+    createMover(halfWidth(), halfHeight(), robotBaseStepDelay(), kMoverRobot, 0, 0);
     intPlayerStepDelay = intNormalStepDelay;
     restartMusic();
 }

@@ -21,7 +21,7 @@ void frmMain::formLoad() {
     readOwnVoiceSetting();
     checkProfile();
 
-    strMode = "play sound";
+    strMode = kModePlaySound;
     loadFirstSounds();
     makeSoundPools(false);
 
@@ -43,9 +43,10 @@ void frmMain::formLoad() {
     loadJoystickMap();
 
     // Any key cuts the rest of the introduction short.
-    strMode = "play breakable sound";
+    strMode = kModePlayBreakableSound;
     blnKeyWaiting = false;
-    while (objSayBuffer && objSayBuffer->isPlaying() && !blnKeyWaiting) doEvents();
+    WaitingLoop loop(*this);
+    while (objSayBuffer && objSayBuffer->isPlaying() && !blnKeyWaiting) loop.doEvents();
     if (objSayBuffer) objSayBuffer->stop();
 
     mainMenu();

@@ -2,8 +2,16 @@
 #include "game/frmMain.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "scoreboard/brindleScore.h"
+
+namespace {
+
+// Stored times beyond any run (the far future of an unset timer) wait without a deadline.
+constexpr double kLatestDeadline = 1e18;
+
+}  // namespace
 
 frmMain::frmMain(plat::Platform& platform) : platform(platform) {
     // One generator for the whole run, seeded once from the clock; tests seed it again.
@@ -28,14 +36,51 @@ int32_t frmMain::randomBetween(int32_t low, int32_t high) {
     return static_cast<int32_t>(rnd() * (static_cast<double>(high) - low + 1)) + low;
 }
 
-int64_t frmMain::tick() { return platform.nowMs(); }
+int64_t frmMain::tick() {
+    blnActedOnTime = true;
+    return platform.nowMs();
+}
 
 void frmMain::doEvents() { platform.doEvents(); }
 
+bool frmMain::timeReached(double at) {
+    if (static_cast<double>(platform.nowMs()) >= at) {
+        blnActedOnTime = true;
+        return true;
+    }
+    lngNextDeadline = std::min(lngNextDeadline, static_cast<int64_t>(std::ceil(std::min(at, kLatestDeadline))));
+    return false;
+}
+
+bool frmMain::timePassed(double at) {
+    if (!stillBefore(at)) {
+        blnActedOnTime = true;
+        return true;
+    }
+    return false;
+}
+
+bool frmMain::stillBefore(double at) {
+    if (static_cast<double>(platform.nowMs()) > at) return false;
+    lngNextDeadline = std::min(lngNextDeadline, static_cast<int64_t>(std::floor(std::min(at, kLatestDeadline))) + 1);
+    return true;
+}
+
+void frmMain::WaitingLoop::doEvents() {
+    const bool wholePass = lngOwnYield == game.lngWaitingYields;
+    const bool atOnce = !wholePass || game.blnActedOnTime;
+    const int64_t deadline = atOnce ? game.platform.nowMs() : game.lngNextDeadline;
+    game.lngNextDeadline = INT64_MAX;
+    game.blnActedOnTime = false;
+    lngOwnYield = ++game.lngWaitingYields;
+    game.platform.doEventsUntil(deadline);
+}
+
 void frmMain::waitSeconds(double s) {
     const int64_t start = tick();
-    do doEvents();
-    while (static_cast<double>(tick() - start) <= s * 1000.0);
+    WaitingLoop loop(*this);
+    do loop.doEvents();
+    while (!timePassed(static_cast<double>(start) + s * 1000.0));
 }
 
 bool frmMain::isInsideField(int x, int y) const {

@@ -15,7 +15,7 @@ std::string frmMain::statsUploadPath() {
 void frmMain::checkProfile() {
     std::error_code error;
     if (!std::filesystem::exists(plat::joinPath(platform.programFolder(), gamefiles::kProfileFile), error)) {
-        strMode = "play sound";
+        strMode = kModePlaySound;
         playAndWait("sayConfigFirst");
         throw ProgramExit{};
     }
@@ -39,7 +39,8 @@ void frmMain::storeGameScore() {
 }
 
 bool frmMain::waitForYesOrNo() {
-    while (!blnMenuYes && !blnMenuNo) doEvents();
+    WaitingLoop loop(*this);
+    while (!blnMenuYes && !blnMenuNo) loop.doEvents();
     return blnMenuYes;
 }
 
@@ -51,24 +52,24 @@ void frmMain::sendScoreMenu(bool automatic) {
     const int32_t valid = objScore->validateScore(1000);
     if (valid == brindleScore::kNothingPending || valid == brindleScore::kBelowCutoff) {
         playBreakable("sayNotEnough", 0);
-        strMode = "menu";
+        strMode = kModeMenu;
         return;
     }
     if (!objScore->Online()) {
         playBreakable("sayNotConnected", 0);
-        strMode = "menu";
+        strMode = kModeMenu;
         return;
     }
 
     bool uploadStats = blnAutoStats;
     if (!automatic) {
         playSound("checkConnected");
-        strMode = "menu";
+        strMode = kModeMenu;
         if (!waitForYesOrNo()) return;
         blnMenuYes = false;
         blnMenuNo = false;
         playSound("sendStatsToo");
-        strMode = "menu";
+        strMode = kModeMenu;
         uploadStats = waitForYesOrNo();
     }
 
@@ -76,7 +77,7 @@ void frmMain::sendScoreMenu(bool automatic) {
     readProfile();
     if (objScore->sendScore(0) != brindleScore::kDone) {
         playBreakable("errorSending", 0);
-        strMode = "menu";
+        strMode = kModeMenu;
         return;
     }
 
@@ -96,13 +97,13 @@ void frmMain::sendScoreMenu(bool automatic) {
     }
     playBreakable("youMadeIt", 0);
     playBreakable(std::to_string(position), 0);
-    strMode = "menu";
+    strMode = kModeMenu;
 }
 
 bool frmMain::fetchRemoteTop10() {
     if (!objScore || !objScore->Online() || objScore->obtainRemoteData(10, static_cast<int16_t>(lngDifficulty)) == -1) {
         playBreakable("sayNotConnected", 0);
-        strMode = "menu";
+        strMode = kModeMenu;
         return false;
     }
     return true;

@@ -3,10 +3,6 @@
 
 #include "game/frmMain.h"
 
-namespace {
-constexpr int16_t kPieceKind = 10;
-}
-
 // Scatters the numbered pieces once the experiment timer has run out. Needs room for five
 // pieces above the lowest free board slot; without it the timer stays armed and retries.
 void frmMain::placeExperimentPieces() {
@@ -182,7 +178,7 @@ void frmMain::sayToolName(int32_t tool) {
 
 // Speaks the count and name of every tool carried, or "noItems" when there are none.
 void frmMain::reportInventory(bool stopSpeechFirst) {
-    if (stopSpeechFirst && strMode != "game" && strMode != "pause game") return;
+    if (stopSpeechFirst && strMode != kModeGame && strMode != kModePauseGame) return;
     if (stopSpeechFirst) stopSpeech();
     bool carried = false;
     for (int32_t tool = 1; tool <= 4; ++tool) {

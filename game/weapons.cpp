@@ -49,7 +49,7 @@ double frmMain::rocketStepDelayForLevel(int32_t level) {
 int16_t frmMain::findNthRocket(int16_t n) {
     int16_t seen = 0;
     for (int16_t i = 1; i <= kMoverSlots; ++i) {
-        if (arrMovers[i].blnActive && arrMovers[i].intKind == 2 && ++seen == n) return i;
+        if (arrMovers[i].blnActive && arrMovers[i].intKind == kMoverRocket && ++seen == n) return i;
     }
     return 0;
 }
@@ -61,7 +61,7 @@ void frmMain::setUpRocket() {
         // A new rocket starts in a random corner at the base pace of the difficulty.
         const auto x = static_cast<int16_t>(pickEither(-halfWidth(), halfWidth(), 50));
         const auto y = static_cast<int16_t>(pickEither(-halfHeight(), halfHeight(), 50));
-        createMover(x, y, rocketBaseStepDelay(lngDifficulty), 2, 0, 0);
+        createMover(x, y, rocketBaseStepDelay(lngDifficulty), kMoverRocket, 0, 0);
         const int16_t created = findNthRocket(1);
         if (created != 0) newRocketTarget(created);
         return;
@@ -136,15 +136,14 @@ double frmMain::drawShotStepDelay() {
 
 void frmMain::robotShoots() {
     if (!robotCanShoot()) return;
-    const int64_t now = tick();
-    if (now < sngLastShotTime + sngShotInterval) return;
+    if (!timeReached(sngLastShotTime + sngShotInterval)) return;
     drawShotInterval();
-    sngLastShotTime = static_cast<double>(now);
+    sngLastShotTime = static_cast<double>(tick());
     const Mover& robot = arrMovers[1];
     // A player level with the robot on an axis draws the shot to the + side.
     const auto targetX = static_cast<int16_t>(intPlayerX < robot.intX ? -halfWidth() : halfWidth());
     const auto targetY = static_cast<int16_t>(intPlayerY < robot.intY ? -halfHeight() : halfHeight());
-    createMover(robot.intX, robot.intY, drawShotStepDelay(), 3, targetX, targetY);
+    createMover(robot.intX, robot.intY, drawShotStepDelay(), kMoverShot, targetX, targetY);
 }
 
 // ---------------------------------------------------------------- bombs
@@ -204,7 +203,7 @@ void frmMain::scatterBombs(int32_t count, bool mineField) {
 void frmMain::tickBombs() {
     for (int16_t i = 1; i <= kBombSlots; ++i) {
         Bomb& bomb = arrBombs[i];
-        if (!bomb.blnActive || bomb.sngFuseTime > static_cast<double>(tick())) continue;
+        if (!bomb.blnActive || !timeReached(bomb.sngFuseTime)) continue;
         if (bomb.objTickSound) bomb.objTickSound->stop();
         playOnce(bomb.objBlastSound);
         lngBombsOnBoard -= 1;
@@ -219,6 +218,6 @@ void frmMain::tickBombs() {
         const auto d = static_cast<int16_t>(std::floor(std::sqrt(static_cast<double>(dx * dx + dy * dy))));
         playOnce(objKbBombSound);
         if (blnBonusRound) blnBlasted = true;
-        else loseHealth("bomb", d);
+        else loseHealth(kCauseBomb, d);
     }
 }

@@ -182,6 +182,14 @@ public:
     // The yield: delivers pending events to the sink; when none are pending it waits
     // for the next one for at most 1 ms.
     virtual void doEvents() = 0;
+    // The yield of a loop that waits for the player, a sound or the clock: as doEvents, but
+    // with nothing pending it waits for the next event until the clock reads `deadline`
+    // (milliseconds, as nowMs) or until a one-shot sound played or asked whether it plays
+    // since the last such yield may have ended, whichever comes first. It waits at most
+    // 1 ms, as doEvents does, when the deadline has come already, when an event was
+    // delivered since the last such yield began (the pass may have changed on it), and
+    // while the machine has something it must poll for (a joystick).
+    virtual void doEventsUntil(int64_t deadline) = 0;
 
     virtual int64_t nowMs() = 0;            // milliseconds since the program started
     virtual DateTime currentDateTime() = 0;

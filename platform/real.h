@@ -6,6 +6,7 @@
 
 #include "platform/platform.h"
 
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -52,6 +53,9 @@ public:
     // Opens the device afresh and makes every buffer again on it: looping buffers play
     // on from their start, paused ones keep their place, one-shots are over.
     virtual bool reopen() = 0;
+    // The earliest moment a one-shot played or asked about since the last call may have ended
+    // (time_point::max() when none was); forgets them.
+    virtual std::chrono::steady_clock::time_point takeWatchedEnd() = 0;
 };
 
 // The sound device; null when it cannot start (and no fallback file can be written).

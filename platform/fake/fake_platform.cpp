@@ -20,6 +20,7 @@ struct FakeShared {
     int64_t now = 0;
     std::deque<SoundEvent> log;
     bool logging = true;
+    bool loggingRepeats = true;
     size_t logLimit = FakePlatform::kDefaultLogLimit;
     size_t dropped = 0;
     int nextId = 1;
@@ -27,11 +28,18 @@ struct FakeShared {
     std::set<std::string, std::less<>> failingNames;
     std::set<std::string, std::less<>> failingDuplicates;
     float listenerX = 0, listenerY = 0, listenerZ = 0;
+    // The one-shots played, or found playing, since the last waiting yield, each with the
+    // end it had then.
+    struct Asked {
+        int id;
+        int64_t endMs;
+    };
+    std::vector<Asked> asked;
     bool headphones = false;
     std::array<int32_t, 3> kindVolumes{};
 
     void record(SoundEvent event) {
-        if (!logging) return;
+        if (!logging || (event.repeat && !loggingRepeats)) return;
         if (logLimit == 0) {
             ++dropped;
             return;
@@ -95,8 +103,8 @@ FakeSoundBuffer::FakeSoundBuffer(std::shared_ptr<FakeShared> shared,
 
 FakeSoundBuffer::~FakeSoundBuffer() { m_shared->live.erase(m_id); }
 
-double FakeSoundBuffer::elapsedBytes() const {
-    const double frames = static_cast<double>(m_shared->now - m_startMs) * m_frequency / 1000.0;
+double FakeSoundBuffer::elapsedBytes(int64_t atMs) const {
+    const double frames = static_cast<double>(atMs - m_startMs) * m_frequency / 1000.0;
     return frames * m_samples->format.blockAlign;
 }
 
@@ -104,84 +112,122 @@ double FakeSoundBuffer::elapsedBytes() const {
 // next play sounds it whole.
 void FakeSoundBuffer::settle() const {
     if (!m_playing || m_looping) return;
-    if (elapsedBytes() >= static_cast<double>(m_samples->length - m_startPosition)) {
+    if (elapsedBytes(m_shared->now) >= static_cast<double>(m_samples->length - m_startPosition)) {
         m_playing = false;
         m_startPosition = 0;
     }
+}
+
+// Found from the length left and then made exact with settle's own comparison.
+int64_t FakeSoundBuffer::endMs() const {
+    const double left = static_cast<double>(m_samples->length - m_startPosition);
+    const double bytesPerMs = static_cast<double>(m_frequency) * m_samples->format.blockAlign / 1000.0;
+    int64_t end = m_startMs + static_cast<int64_t>(std::ceil(left / bytesPerMs));
+    while (end > m_startMs && elapsedBytes(end - 1) >= left) --end;
+    while (elapsedBytes(end) < left) ++end;
+    return end;
 }
 
 uint32_t FakeSoundBuffer::currentPosition() const {
     settle();
     if (!m_playing) return m_startPosition;
     const uint32_t block = std::max<uint32_t>(1, m_samples->format.blockAlign);
-    const uint64_t played = static_cast<uint64_t>(elapsedBytes()) / block * block;
+    const uint64_t played = static_cast<uint64_t>(elapsedBytes(m_shared->now)) / block * block;
     uint64_t position = m_startPosition + played;
     if (m_looping && m_samples->length > 0) position %= m_samples->length;
     return static_cast<uint32_t>(std::min<uint64_t>(position, m_samples->length));
 }
 
+// The waiting yield wakes when a one-shot found playing has ended.
 bool FakeSoundBuffer::isPlaying() const {
     settle();
+    watch();
     return m_playing;
 }
 
+// A one-shot started may be waited on, in its slot, by a later pass.
 void FakeSoundBuffer::play(bool looping) {
+    settle();
+    if (m_playing && m_looping == looping) {
+        log(looping ? "loop" : "play", m_startPosition, true);
+        watch();
+        return;
+    }
     m_startPosition = currentPosition();
     m_startMs = m_shared->now;
     m_looping = looping;
     m_playing = m_samples->length > 0;
     if (m_looping && m_startPosition >= m_samples->length) m_startPosition = 0;
-    log(looping ? "loop" : "play", m_startPosition);
+    log(looping ? "loop" : "play", m_startPosition, false);
     settle();
+    watch();
+}
+
+void FakeSoundBuffer::watch() const {
+    if (m_playing && !m_looping) m_shared->asked.push_back({m_id, endMs()});
 }
 
 void FakeSoundBuffer::stop() {
     m_startPosition = currentPosition();
+    const bool again = !m_playing;
     m_playing = false;
-    log("stop", m_startPosition);
+    log("stop", m_startPosition, again);
 }
 
 void FakeSoundBuffer::setCurrentPosition(uint32_t byteOffset) {
-    m_startPosition = std::min(byteOffset, m_samples->length);
+    settle();
+    const uint32_t position = std::min(byteOffset, m_samples->length);
+    const bool again = !m_playing && m_startPosition == position;
+    m_startPosition = position;
     m_startMs = m_shared->now;
-    log("rewind", byteOffset);
+    log("rewind", byteOffset, again);
     settle();
 }
 
 void FakeSoundBuffer::setVolume(int32_t hundredthsDb) {
-    m_volume = std::clamp(hundredthsDb, -10000, 0);
-    log("volume", hundredthsDb);
+    const int32_t volume = std::clamp(hundredthsDb, -10000, 0);
+    const bool again = volume == m_volume;
+    m_volume = volume;
+    log("volume", hundredthsDb, again);
 }
 
 void FakeSoundBuffer::setPan(int32_t pan) {
-    m_pan = std::clamp(pan, -10000, 10000);
-    log("pan", pan);
+    const int32_t clamped = std::clamp(pan, -10000, 10000);
+    const bool again = clamped == m_pan;
+    m_pan = clamped;
+    log("pan", pan, again);
 }
 
 // A new rate applies from now on: the position reached so far is kept. 0 restores
 // the recording's own rate.
 void FakeSoundBuffer::setFrequency(uint32_t hz) {
-    m_startPosition = currentPosition();
-    m_startMs = m_shared->now;
-    m_frequency = hz == 0 ? m_samples->format.samplesPerSec : hz;
-    log("frequency", hz);
+    const uint32_t frequency = hz == 0 ? m_samples->format.samplesPerSec : hz;
+    const bool again = frequency == m_frequency;
+    if (!again) {
+        m_startPosition = currentPosition();
+        m_startMs = m_shared->now;
+        m_frequency = frequency;
+    }
+    log("frequency", hz, again);
 }
 
 void FakeSoundBuffer::setPosition(float x, float y, float z) {
+    const bool again = x == m_x && y == m_y && z == m_z;
     m_x = x;
     m_y = y;
     m_z = z;
-    log("position", 0, x, y, z);
+    log("position", 0, again, x, y, z);
 }
 
 void FakeSoundBuffer::setMinDistance(float distance) {
+    const bool again = distance == m_minDistance;
     m_minDistance = distance;
-    log("minDistance", 0, distance);
+    log("minDistance", 0, again, distance);
 }
 
-void FakeSoundBuffer::log(std::string_view op, int64_t value, double x, double y, double z) {
+void FakeSoundBuffer::log(std::string_view op, int64_t value, bool repeat, double x, double y, double z) {
     if (!m_shared->logging) return;
-    m_shared->record({m_shared->now, m_samples->name, std::string(op), m_id, x, y, z, value});
+    m_shared->record({m_shared->now, m_samples->name, std::string(op), m_id, x, y, z, value, repeat});
 }
 
 // ---------------------------------------------------------------- sound device
@@ -229,10 +275,11 @@ public:
     }
 
     void setListenerPosition(float x, float y, float z) override {
+        const bool again = x == m_shared->listenerX && y == m_shared->listenerY && z == m_shared->listenerZ;
         m_shared->listenerX = x;
         m_shared->listenerY = y;
         m_shared->listenerZ = z;
-        m_shared->record({m_shared->now, "listener", "listener", 0, x, y, z, 0});
+        m_shared->record({m_shared->now, "listener", "listener", 0, x, y, z, 0, again});
     }
 
     void setKindVolume(SoundKind kind, int32_t hundredthsDb) override {
@@ -355,11 +402,50 @@ void FakePlatform::closeWindow() { m_windowOpen = false; }
 void FakePlatform::doEvents() {
     ++m_yields;
     m_shared->now += m_stepMs;
+    deliverDue();
+    checkEnd();
+}
+
+void FakePlatform::doEventsUntil(int64_t deadline) {
+    ++m_yields;
+    m_shared->now = m_sleepUntilDue ? nextWake(deadline) : m_shared->now + m_stepMs;
+    m_shared->asked.clear();
+    m_deliveredSinceWait = false;
+    deliverDue();
+    checkEnd();
+}
+
+// As the real yield: one step when something may be due now, else the earliest moment
+// anything can happen.
+int64_t FakePlatform::nextWake(int64_t deadline) const {
+    const int64_t step = m_shared->now + m_stepMs;
+    if (m_deliveredSinceWait) return step;
+    int64_t wake = std::min({deadline, askedSoundsEnd(), m_endAt, m_timeLimit});
+    if (!m_script.empty()) wake = std::min(wake, m_script.begin()->first);
+    return std::max(wake, step);
+}
+
+// The earliest end of the one-shots found playing since the last waiting yield: the end
+// they have now if they still play, else the one they had then (one that ran out since,
+// during a plain yield inside the pass, is due at once: the game has not seen it end).
+int64_t FakePlatform::askedSoundsEnd() const {
+    int64_t end = std::numeric_limits<int64_t>::max();
+    for (const FakeShared::Asked& asked : m_shared->asked) {
+        const auto found = m_shared->live.find(asked.id);
+        if (found == m_shared->live.end()) continue;
+        const FakeSoundBuffer& buffer = *found->second;
+        const bool oneShotPlaying = buffer.isPlayingNow() && !buffer.isLooping();
+        end = std::min(end, oneShotPlaying ? buffer.endMs() : asked.endMs);
+    }
+    return end;
+}
+
+void FakePlatform::deliverDue() {
     while (!m_script.empty() && m_script.begin()->first <= m_shared->now) {
+        m_deliveredSinceWait = true;
         auto node = m_script.extract(m_script.begin());
         deliver(node.mapped());
     }
-    checkEnd();
 }
 
 // Every end condition fires once, so that the shutdown after a finished run may
@@ -639,6 +725,7 @@ std::vector<FakeSoundBuffer*> FakePlatform::liveBuffers(std::string_view name) c
 }
 
 void FakePlatform::setLogging(bool on) { m_shared->logging = on; }
+void FakePlatform::setLoggingRepeats(bool on) { m_shared->loggingRepeats = on; }
 
 void FakePlatform::setLogLimit(size_t events) {
     m_shared->logLimit = events;

@@ -39,6 +39,9 @@ struct SoundEvent {
     int bufferId = 0;
     double x = 0, y = 0, z = 0;
     int64_t value = 0;
+    // Nothing changed that could be heard: the same value set again, play on a buffer
+    // playing already the same way, stop on a stopped one, a stopped one rewound where it is.
+    bool repeat = false;
 };
 
 struct MessageRecord {
@@ -103,10 +106,13 @@ public:
 
     int id() const { return m_id; }
     bool isLooping() const { return m_playing && m_looping; }
+    bool isPlayingNow() const { settle(); return m_playing; }   // as isPlaying, unasked
     BufferKind kind() const { return m_samples->kind; }
     const WaveFormat& format() const { return m_samples->format; }
     uint32_t length() const { return m_samples->length; }
     uint32_t currentPosition() const;  // the byte offset reached in virtual time
+    // A one-shot playing now: the first virtual millisecond at which it has ended.
+    int64_t endMs() const;
     float x() const { return m_x; }
     float y() const { return m_y; }
     float z() const { return m_z; }
@@ -114,9 +120,10 @@ public:
     const std::shared_ptr<const Samples>& samples() const { return m_samples; }
 
 private:
-    double elapsedBytes() const;   // bytes played since the last start
+    double elapsedBytes(int64_t atMs) const;   // bytes played from the last start to atMs
     void settle() const;           // notices a one-shot that has reached its end
-    void log(std::string_view op, int64_t value, double x = 0, double y = 0, double z = 0);
+    void watch() const;            // a one-shot playing: the waiting yield wakes for its end
+    void log(std::string_view op, int64_t value, bool repeat, double x = 0, double y = 0, double z = 0);
 
     std::shared_ptr<FakeShared> m_shared;
     std::shared_ptr<const Samples> m_samples;
@@ -147,6 +154,10 @@ public:
     // Advances the clock one step, delivers everything scripted up to the new time,
     // then throws EndOfRun when an end condition is met.
     void doEvents() override;
+    // As doEvents; with setSleepUntilDue the clock moves on to the first moment anything
+    // can happen instead: the deadline, the end of a one-shot played or asked about since the last
+    // such yield, the next scripted item or the end of the run.
+    void doEventsUntil(int64_t deadline) override;
     int64_t nowMs() override;
     DateTime currentDateTime() override;
     int64_t systemTickMs() override { return m_machineUptimeMs + nowMs(); }
@@ -186,6 +197,8 @@ public:
     // The calendar time at the current virtual time; it then runs with the clock.
     void setDateTime(const DateTime& when);
     int64_t yieldCount() const { return m_yields; }
+    // The waiting yield sleeps as the real machine does (off: it steps like doEvents).
+    void setSleepUntilDue(bool on) { m_sleepUntilDue = on; }
     // Yields until the clock has moved on by ms (EndOfRun passes through).
     void runFor(int64_t ms);
 
@@ -232,6 +245,7 @@ public:
     bool playingNow(std::string_view name) const;   // some live buffer of that name plays
     std::vector<FakeSoundBuffer*> liveBuffers(std::string_view name) const;
     void setLogging(bool on);
+    void setLoggingRepeats(bool on);    // off: operations that change nothing heard are not logged
     // Keeps at most `events` entries (kDefaultLogLimit unless set), dropping the oldest;
     // droppedEvents() counts them. Long runs should turn logging off or lower the limit.
     static constexpr size_t kDefaultLogLimit = 250'000;
@@ -291,7 +305,10 @@ private:
     void deliver(ScriptItem& item);
     void pressKey(uint8_t dik, uint8_t vk, bool down);
     int shiftMask() const;
+    void deliverDue();
     void checkEnd();
+    int64_t nextWake(int64_t deadline) const;
+    int64_t askedSoundsEnd() const;
 
     std::shared_ptr<FakeShared> m_shared;
     std::unique_ptr<FakeSoundDevice> m_sound;
@@ -304,6 +321,8 @@ private:
     std::string m_systemFolder;
     int m_stepMs = 1;
     int64_t m_yields = 0;
+    bool m_sleepUntilDue = false;
+    bool m_deliveredSinceWait = false;   // an event was delivered since the last waiting yield began
     DateTime m_dateBase{2024, 3, 15, 14, 30, 0};
     int64_t m_dateBaseMs = 0;
 

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -50,8 +51,12 @@ class OpenALBuffer;
 // new device when the old one is lost.
 class AlContext {
 public:
+    using Clock = std::chrono::steady_clock;
+
     AlContext(ALCdevice* device, ALCcontext* context, bool loopback)
-        : m_device(device), m_context(context), m_loopback(loopback) {}
+        : m_device(device), m_context(context), m_loopback(loopback) {
+        measureMixAhead();
+    }
     ~AlContext() { close(); }
     AlContext(const AlContext&) = delete;
     AlContext& operator=(const AlContext&) = delete;
@@ -70,7 +75,10 @@ public:
     void enrol(AlSamples* samples) { m_samples.push_back(samples); }
     void leave(AlSamples* samples) { std::erase(m_samples, samples); }
     void enrol(OpenALBuffer* buffer) { m_buffers.push_back(buffer); }
-    void leave(OpenALBuffer* buffer) { std::erase(m_buffers, buffer); }
+    void leave(OpenALBuffer* buffer) {
+        std::erase(m_buffers, buffer);
+        std::erase(m_asked, buffer);
+    }
 
     void setListener(const std::array<float, 3>& place) {
         m_listener = place;
@@ -98,7 +106,31 @@ public:
     // Lays the sounds out for headphones or for speakers, each where it stood.
     void relayout(bool headphones);
 
+    // A one-shot played, or found playing: the program may wait for its end.
+    void asked(const OpenALBuffer* buffer) {
+        if (std::find(m_asked.begin(), m_asked.end(), buffer) == m_asked.end()) m_asked.push_back(buffer);
+    }
+    // The earliest moment the mixer may find one of them at its end (now for one that has
+    // ended since: the program has not seen it end); forgets them.
+    Clock::time_point takeWatchedEnd();
+
 private:
+    // How far ahead of the output the mixer may be: the device's own latency and three of
+    // its periods (it mixes a whole period at a time, and may catch up on a late one).
+    void measureMixAhead() {
+        ALCint refresh = 0;
+        alcGetIntegerv(m_device, ALC_REFRESH, 1, &refresh);
+        const double period = refresh > 0 ? 1.0 / refresh : 0.025;
+        ALCint64SOFT latencyNs = 0;
+        if (alcIsExtensionPresent(m_device, "ALC_SOFT_device_clock")) {
+            static const auto latency = reinterpret_cast<LPALCGETINTEGER64VSOFT>(
+                alcGetProcAddress(nullptr, "alcGetInteger64vSOFT"));
+            if (latency) latency(m_device, ALC_DEVICE_LATENCY_SOFT, 1, &latencyNs);
+        }
+        const double seconds = 3 * period + std::max<double>(latencyNs, 0) / 1e9 + 0.001;
+        m_mixAhead = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    }
+
     static PFNALCSETTHREADCONTEXTPROC threadContextSetter() {
         static const auto setter = alcIsExtensionPresent(nullptr, "ALC_EXT_thread_local_context")
             ? reinterpret_cast<PFNALCSETTHREADCONTEXTPROC>(alcGetProcAddress(nullptr, "alcSetThreadContext"))
@@ -121,6 +153,8 @@ private:
     std::vector<AlSamples*> m_samples;
     std::vector<OpenALBuffer*> m_buffers;
     std::array<float, 3> m_listener{};
+    Clock::duration m_mixAhead{};
+    std::vector<const OpenALBuffer*> m_asked;
     bool m_headphones = false;
     std::array<float, 3> m_kindGains{1.0f, 1.0f, 1.0f};
 };
@@ -291,7 +325,9 @@ public:
         return copy;
     }
 
+    // A one-shot started may be waited on, in its slot, by a later pass.
     void play(bool looping) override {
+        if (!looping) m_samples->context->asked(this);
         const bool mayBePlaying = m_started;   // stopped by us or never played: it is not
         m_looping = looping;
         m_started = true;
@@ -302,7 +338,7 @@ public:
             m_applied.looping = looping;
         }
         // Play on a playing source would restart it; a playing buffer only changes its looping.
-        if (!mayBePlaying || !isPlaying()) alSourcePlayv(m_sourceCount, m_sources.data());
+        if (!mayBePlaying || sourceState() != AL_PLAYING) alSourcePlayv(m_sourceCount, m_sources.data());
     }
 
     void stop() override {
@@ -319,11 +355,21 @@ public:
             alSourcei(m_sources[i], AL_SAMPLE_OFFSET, static_cast<ALint>(frame));
     }
 
+    // The waiting yield wakes in time for the end of a one-shot found playing.
     bool isPlaying() const override {
-        m_samples->context->makeCurrent();
-        ALint state = AL_STOPPED;
-        alGetSourcei(m_sources[0], AL_SOURCE_STATE, &state);
-        return state == AL_PLAYING;
+        const bool playing = sourceState() == AL_PLAYING;
+        if (playing && !m_looping) m_samples->context->asked(this);
+        return playing;
+    }
+
+    // A one-shot played and not stopped: the seconds it has left at its pace, none once it
+    // has ended. Empty for a looping or stopped one.
+    std::optional<double> secondsLeft() const {
+        if (m_looping || !m_started || m_sourceCount == 0) return std::nullopt;
+        if (sourceState() != AL_PLAYING) return 0.0;
+        ALint offset = 0;
+        alGetSourcei(m_sources[0], AL_SAMPLE_OFFSET, &offset);
+        return std::max<double>(0, double(m_samples->frames) - offset) / clampedHz();
     }
 
     void setVolume(int32_t hundredthsDb) override {
@@ -391,8 +437,17 @@ private:
         m_applied.gain[source] = gain;
     }
 
+    ALint sourceState() const {
+        m_samples->context->makeCurrent();
+        ALint state = AL_STOPPED;
+        alGetSourcei(m_sources[0], AL_SOURCE_STATE, &state);
+        return state;
+    }
+
+    double clampedHz() const { return std::clamp<double>(m_frequency, 100.0, 200000.0); }
+
     void applyPitch() {
-        const double hz = std::clamp<double>(m_frequency, 100.0, 200000.0);
+        const double hz = clampedHz();
         const float pitch = static_cast<float>(hz / m_samples->rate);
         if (m_sourceCount == 0 || m_applied.pitch == pitch) return;
         m_samples->context->makeCurrent();
@@ -447,6 +502,23 @@ private:
     bool m_savedPlaying = false;   // and whether it was playing then
 };
 
+// The mixer runs ahead of what is heard and in whole periods, so it may find an end
+// sooner than the time left says, by as much as m_mixAhead.
+AlContext::Clock::time_point AlContext::takeWatchedEnd() {
+    Clock::time_point end = Clock::time_point::max();
+    if (m_asked.empty()) return end;
+    makeCurrent();
+    const Clock::time_point now = Clock::now();
+    for (const OpenALBuffer* buffer : m_asked) {
+        if (const std::optional<double> left = buffer->secondsLeft()) {
+            const auto duration = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(*left));
+            end = std::min(end, now + duration - m_mixAhead);
+        }
+    }
+    m_asked.clear();
+    return end;
+}
+
 void AlContext::setKindGain(SoundKind kind, float gain) {
     m_kindGains[static_cast<size_t>(kind)] = gain;
     for (OpenALBuffer* buffer : m_buffers) {
@@ -462,6 +534,7 @@ void AlContext::replace(ALCdevice* device, ALCcontext* context, bool loopback) {
     m_device = device;
     m_context = context;
     m_loopback = loopback;
+    measureMixAhead();
     makeCurrent();
     alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
     setListener(m_listener);
@@ -586,6 +659,8 @@ public:
     void setKindVolume(SoundKind kind, int32_t hundredthsDb) override {
         m_context->setKindGain(kind, gainFromHundredthsDb(hundredthsDb));
     }
+
+    std::chrono::steady_clock::time_point takeWatchedEnd() override { return m_context->takeWatchedEnd(); }
 
     bool setHeadphoneMode(bool on) override {
         ALCdevice* device = m_context->device();

@@ -9,12 +9,14 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <optional>
+#include <utility>
 
 namespace plat {
 namespace {
@@ -87,25 +89,21 @@ public:
     void setEventSink(WindowEvents* sink) override { m_sink = sink; }
 
     void doEvents() override {
-        m_keyboard.yielded();
-        if (!m_events) {
-            SDL_Delay(1);   // still a yield: no loop may spin a core
-            return;
-        }
-        if (m_x11.usable()) waitOnX11();
-        else waitOnSdl();
-        bool joystickChanged = false;
-        SDL_Event event;
-        while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
-            if (m_joysticks->isChange(event)) joystickChanged = true;
-            else handle(event);
-        }
-        if (joystickChanged && m_sink) m_sink->onJoystickChanged();
-        // A lost sound device (headphones pulled out) is looked for twice a second.
-        if (m_sound && nowMs() >= m_nextSoundCheck) {
-            m_nextSoundCheck = nowMs() + 500;
-            m_sound->keepConnected();
-        }
+        if (yield(Clock::now() + kLongestPlainWait)) m_deliveredSinceWait = true;
+    }
+
+    // The wait ends in time for the deadline, a one-shot's end, the sound device's check
+    // and SDL's housekeeping; it stays as short as the plain yield's after a pass that an
+    // event may have changed (one was delivered since the last waiting yield began), and
+    // while a joystick must be polled.
+    void doEventsUntil(int64_t deadline) override {
+        const Clock::time_point now = Clock::now();
+        Clock::time_point until = m_start + std::chrono::milliseconds(std::min(deadline, nowMs() + kLongestWaitMs));
+        if (m_sound) until = std::min({until, m_sound->takeWatchedEnd(), at(m_nextSoundCheck)});
+        if (m_x11.usable()) until = std::min(until, at(m_nextPumpMs));
+        if (std::exchange(m_deliveredSinceWait, false) || SDL_NumJoysticks() > 0 || until <= now)
+            until = now + kLongestPlainWait;
+        m_deliveredSinceWait = yield(until);
     }
 
     int64_t nowMs() override {
@@ -216,6 +214,38 @@ public:
     bool isConnected(std::string_view serverAddress) override { return networkIsUp(serverAddress); }
 
 private:
+    using Clock = std::chrono::steady_clock;
+
+    // The moment the clock reads ms.
+    Clock::time_point at(int64_t ms) const { return m_start + std::chrono::milliseconds(ms); }
+
+    // Waits for the next event until the moment given, then delivers what arrived. True
+    // when an event was delivered.
+    bool yield(Clock::time_point until) {
+        m_keyboard.yielded();
+        if (!m_events) {
+            SDL_Delay(1);   // still a yield: no loop may spin a core
+            return false;
+        }
+        if (m_x11.usable()) waitOnX11(until);
+        else waitOnSdl(until);
+        bool delivered = false;
+        bool joystickChanged = false;
+        SDL_Event event;
+        while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+            delivered = true;
+            if (m_joysticks->isChange(event)) joystickChanged = true;
+            else handle(event);
+        }
+        if (joystickChanged && m_sink) m_sink->onJoystickChanged();
+        // A lost sound device (headphones pulled out) is looked for twice a second.
+        if (m_sound && nowMs() >= m_nextSoundCheck) {
+            m_nextSoundCheck = nowMs() + 500;
+            m_sound->keepConnected();
+        }
+        return delivered;
+    }
+
     // With an X display SDL is held to it: otherwise it would probe Wayland first (and
     // complain on the terminal), and fall back to an invisible "offscreen" display when
     // the X server refuses the connection, which it does for a moment while it resets
@@ -237,20 +267,20 @@ private:
         return false;
     }
 
-    // With the window on X the yield sleeps on the server connection itself, for 1 ms at
-    // the most, and SDL reads the connection only when the server sent something: a key
-    // wakes the sleep at once, and an idle pass costs one system call instead of SDL's
-    // dozen. SDL still looks at everything now and then (kHousekeepingMs) for what it
-    // keeps apart from the connection (controllers coming and going, the screen saver),
-    // and at once after the program itself spoke to the server, whose answers may have
-    // brought events along that were read off the connection but not taken yet.
-    void waitOnX11() {
-        bool pump = m_pumpSoon || SDL_GetTicks64() >= m_nextPumpMs || m_x11.hasQueuedEvents();
-        if (!pump && !SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) pump = m_x11.waitReadable(kWaitMicroseconds);
+    // With the window on X the yield sleeps on the server connection itself and SDL reads
+    // the connection only when the server sent something: a key wakes the sleep at once,
+    // and an idle pass costs one system call instead of SDL's dozen. SDL still looks at
+    // everything now and then (kHousekeepingMs) for what it keeps apart from the
+    // connection (controllers coming and going, the screen saver), and at once after the
+    // program itself spoke to the server, whose answers may have brought events along
+    // that were read off the connection but not taken yet.
+    void waitOnX11(Clock::time_point until) {
+        bool pump = m_pumpSoon || nowMs() >= m_nextPumpMs || m_x11.hasQueuedEvents();
+        if (!pump && !SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) pump = m_x11.waitReadable(until);
         if (pump) {
             SDL_PumpEvents();
             m_pumpSoon = false;
-            m_nextPumpMs = SDL_GetTicks64() + kHousekeepingMs;
+            m_nextPumpMs = nowMs() + kHousekeepingMs;
         } else if (SDL_NumJoysticks() > 0) {
             // Plugged-in controllers are read every pass, as SDL's own pump would.
             SDL_JoystickUpdate();
@@ -258,15 +288,17 @@ private:
     }
 
     // Without an X connection to sleep on (no window yet, another display system): SDL's
-    // own wait for the next event, 1 ms at the most. Without a display SDL's wait would
-    // poll in whole ticks, so a plain 1 ms sleep stands in.
-    void waitOnSdl() {
+    // own wait for the next event, in whole milliseconds and at least one. Without a
+    // display SDL's wait would poll in whole ticks, so a plain sleep stands in.
+    void waitOnSdl(Clock::time_point until) {
         SDL_PumpEvents();
         if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
+        const int ms = static_cast<int>(std::clamp<int64_t>(left, 1, kLongestWaitMs));
         if (m_video) {
-            SDL_WaitEventTimeout(nullptr, 1);   // leaves the event it found in the queue
+            SDL_WaitEventTimeout(nullptr, ms);   // leaves the event it found in the queue
         } else {
-            SDL_Delay(1);
+            SDL_Delay(static_cast<Uint32>(ms));
             SDL_PumpEvents();
         }
     }
@@ -345,19 +377,22 @@ private:
         else m_sink->onKeyUp(info->vk, shift);
     }
 
-    // The longest sleep of one yield, and how often SDL looks at everything regardless.
-    static constexpr int kWaitMicroseconds = 1000;
-    static constexpr Uint64 kHousekeepingMs = 50;
+    // The longest sleep of the plain yield and of a waiting one, and how often SDL looks
+    // at everything regardless.
+    static constexpr Clock::duration kLongestPlainWait = std::chrono::milliseconds(1);
+    static constexpr int64_t kLongestWaitMs = 1000;
+    static constexpr int64_t kHousekeepingMs = 50;
 
     RealOptions m_options;
-    std::chrono::steady_clock::time_point m_start;
+    Clock::time_point m_start;
     bool m_events = false;
     bool m_video = false;
     SDL_Window* m_window = nullptr;
     Uint32 m_windowId = 0;
     X11Wait m_x11;
     bool m_pumpSoon = true;   // the program spoke to the display: let SDL read it next yield
-    Uint64 m_nextPumpMs = 0;
+    int64_t m_nextPumpMs = 0;
+    bool m_deliveredSinceWait = false;   // an event was delivered since the last waiting yield began
     WindowEvents* m_sink = nullptr;
     KeyStateKeyboard m_keyboard;
     std::unique_ptr<SdlJoystickSystem> m_joysticks;

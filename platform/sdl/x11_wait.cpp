@@ -3,6 +3,8 @@
 
 #include <SDL_syswm.h>
 
+#include <algorithm>
+
 #include <poll.h>
 #include <time.h>
 
@@ -37,10 +39,12 @@ bool X11Wait::hasQueuedEvents() const {
 #endif
 }
 
-bool X11Wait::waitReadable(int timeoutMicroseconds) const {
+bool X11Wait::waitReadable(std::chrono::steady_clock::time_point until) const {
     if (m_fd < 0) return false;
     pollfd connection{m_fd, POLLIN, 0};
-    const timespec timeout{timeoutMicroseconds / 1000000, long(timeoutMicroseconds % 1000000) * 1000};
+    const auto left = std::max(until - std::chrono::steady_clock::now(), std::chrono::steady_clock::duration::zero());
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+    const timespec timeout{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
     const int ready = ::ppoll(&connection, 1, &timeout, nullptr);
     return ready != 0;
 }

@@ -5,6 +5,8 @@
 
 #include <SDL.h>
 
+#include <chrono>
+
 namespace plat {
 
 class X11Wait {
@@ -16,9 +18,9 @@ public:
 
     // Events Xlib has read from the connection already and holds for SDL to take.
     bool hasQueuedEvents() const;
-    // Sleeps until the server sends something or the time-out passes. True when the
+    // Sleeps until the server sends something or the moment given. True when the
     // connection has something to read (or the wait was broken off: look anyway).
-    bool waitReadable(int timeoutMicroseconds) const;
+    bool waitReadable(std::chrono::steady_clock::time_point until) const;
 
 private:
     void* m_display = nullptr;   // Xlib's Display, kept opaque so X11's macros stay here

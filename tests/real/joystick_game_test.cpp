@@ -39,6 +39,10 @@ public:
         m_real->doEvents();
         mixToNow();
     }
+    void doEventsUntil(int64_t deadline) override {
+        m_real->doEventsUntil(deadline);
+        mixToNow();
+    }
     int64_t nowMs() override { return m_real->nowMs(); }
     plat::DateTime currentDateTime() override { return m_real->currentDateTime(); }
     int64_t systemTickMs() override { return m_real->systemTickMs(); }

@@ -1,6 +1,7 @@
 // The yield with its window on X: it sleeps on the display connection, and whatever the
 // server sent is delivered by the next yield, also when the program's own requests have
-// already read it off the connection.
+// already read it off the connection. A waiting yield sleeps until its deadline or a key
+// rather than a millisecond at a time.
 #include "platform/keycodes.h"
 #include "platform/real.h"
 #include "private_display.h"
@@ -78,6 +79,24 @@ TEST_F(XYield, AKeyReadOffTheConnectionByTheProgramsOwnRequestsStillArrivesInThe
     m_platform->doEvents();
     EXPECT_EQ(m_log.downs, (std::vector<int>{plat::VK_RETURN}));
     EXPECT_EQ(m_log.ups, (std::vector<int>{plat::VK_RETURN}));
+}
+
+TEST_F(XYield, AWaitingYieldSleepsUntilItsDeadlineAndAKeyWakesIt) {
+    // Nothing due for 400 ms: a handful of wake-ups (SDL's housekeeping every 50 ms), not 400.
+    const int64_t deadline = m_platform->nowMs() + 400;
+    int yields = 0;
+    while (m_platform->nowMs() < deadline) {
+        m_platform->doEventsUntil(deadline);
+        ++yields;
+    }
+    EXPECT_LT(yields, 100);
+
+    // A key arrives with a deadline far off.
+    m_keys->tap(XK_a);
+    const int64_t far = m_platform->nowMs() + 10000;
+    while (m_log.downs.empty() && m_platform->nowMs() < far) m_platform->doEventsUntil(far);
+    EXPECT_EQ(m_log.downs, (std::vector<int>{'A'}));
+    EXPECT_LT(m_platform->nowMs(), far);
 }
 
 }  // namespace
