@@ -129,7 +129,93 @@ struct LevelLogEntry {
     std::string strText;
 };
 
-class frmMain : public plat::WindowEvents {
+// --- How long the game's state lasts ---
+// The game window's fields live for one of three spans:
+//   the run:   everything declared in frmMain itself: the settings, the devices, the sound bank
+//              and the field's sound pools, the menus' and the speech queue's working fields,
+//              and the fields a part of the game sets afresh whenever it uses them;
+//   a game:    GameState, cleared at once when a game starts, and GameStatistics, cleared at
+//              once when the game has set up its first level;
+//   a level:   LevelState, cleared at once when a level starts.
+// Each section of frmMain says where its fields live. The tables of things on the field
+// (coins, movers, items, bombs, oil slicks, timed effects) last the run: their sounds are made
+// once, and what lies on the field is cleared by clearField when a game ends or a bonus round
+// begins; a new level leaves them as they are.
+
+// What one game keeps. newGame clears it at once (clearGroup), then sets the fields that
+// follow from the difficulty, the cheats and the options; a level change clears nothing here.
+// Grouped by the file that owns each field.
+struct GameState {
+    // game/state.cpp
+    int32_t lngLevel = 1;                // 1..200
+    int32_t lngScore = 0;                // never below 0
+    int32_t lngHealth = 0;               // the game ends at 0 or below; 100 at the start, 200 with the more-health cheat
+    bool blnBeatHigh = false;            // "beatHigh" has been played in this game
+    int16_t intLevelsDropped = 0;        // levels lost to the drop-level item, added in the speed formulas
+    // game/levels.cpp
+    std::array<bool, kLevelSlots + 1> arrBonusAfter{};   // levels a bonus round follows, set from the schedule
+    bool blnBonusRound = false;
+    // game/bonus.cpp
+    int64_t lngBonusLength = 20000;
+    int32_t lngPowerSurgeMs = 0;         // added to every later speed-up and invisibility
+    // game/movement.cpp
+    int16_t intNormalStepDelay = 130;
+    int32_t lngWallBumps = 0;
+    int32_t lngCrashCount = 0;
+    int32_t lngCrashLimit = 30;          // by difficulty: 30, 15, 5
+    // game/positional.cpp
+    bool blnNearestCoins = true;         // the coin sonar; false: every coin sounds (the all-coins option)
+    int16_t intSweepSize = 1;            // coins one sweep names, 1..5
+    bool blnSweeping = false;
+    // game/items.cpp
+    int32_t lngItemsOnBoard = 0, lngPiecesOnBoard = 0;
+    int32_t lngGoodItemsThisLevel = 0;   // also cleared by each level's awards
+    int16_t intStreakNext = 1;           // 1: the streak is empty
+    bool blnArmor = false;               // wall crashes cost nothing for the rest of the game
+    // game/effects.cpp
+    bool blnWallFusion = false;
+    // game/weapons.cpp
+    int32_t lngBombsOnBoard = 0;
+    int32_t lngBombsAvoided = 0;
+    // game/oil.cpp
+    int32_t lngOilSlicksDown = 0;
+    // game/hazards.cpp
+    int32_t lngHitsTaken = 0;            // losses of health since the last level awards
+    // game/robot.cpp
+    int16_t intRobotHitsLeft = 0;        // oil-slick hits the robot still survives, drawn by difficulty
+};
+
+// The statistics of one game, for its report. newGame clears them at once after it has set up
+// the first level, then notes the start time and level 1 in the log.
+struct GameStatistics {
+    plat::DateTime dtmGameStart;
+    int32_t lngMoves = 0, lngWallCrashes = 0;
+    int32_t lngGoodItemsCreated = 0, lngGoodItemsCollected = 0, lngGoodItemsStolen = 0;
+    int32_t lngBadItemsCreated = 0, lngBadItemsDisarmed = 0, lngBadItemsTriggered = 0;
+    // The level log: entry 0 holds the index of the entry being written.
+    std::array<LevelLogEntry, kLevelSlots + 1> arrLevelLog{LevelLogEntry{1, {}}};
+};
+
+// What one level keeps. startLevel clears it at once, then sets each field from the level and
+// the difficulty.
+struct LevelState {
+    // game/levels.cpp
+    double sngLevelStart = 0;            // the steal-time item moves it 30000 back
+    int16_t intCoinsNeeded = 0;          // the level's own coins and those the coin-spawn item added
+    int16_t intCoinsCollected = 0;
+    int32_t lngCoinQuota = 0;            // the level's own coins
+    // game/items.cpp
+    int32_t lngBadItemsThisLevel = 0;
+    double sngNextBadItemTime = 0;       // tick at which the next nasty item appears
+    // game/tools.cpp: the level's experiment timer
+    bool blnNoExperiment = false, blnExperimentArmed = false;
+    int64_t lngExperimentStart = 0, lngExperimentDelay = 0;
+    // game/weapons.cpp
+    double sngShotInterval = 0;          // drawn again after each shot
+    int16_t intBlastRange = 1;           // by difficulty: 1, 2, 3
+};
+
+class frmMain : public plat::WindowEvents, public GameState, public GameStatistics, public LevelState {
 public:
     explicit frmMain(plat::Platform& platform);
     ~frmMain() override;
@@ -139,14 +225,13 @@ public:
     // =====================================================================
     // --- game/state.cpp: the shared state and its small operations ---
     // =====================================================================
+    // Lifetimes: what is declared here lasts the run: strMode is set by whatever takes the keys,
+    // lngDifficulty by the difficulty menu (kept for the next game), lngCheatsUsed with the codes
+    // as the main menu begins, the field's size by createRobot. A game's level, score and health
+    // are in GameState, its statistics and level log in GameStatistics.
     std::string strMode;                 // one of the kMode texts
     int32_t lngDifficulty = 1;           // 1 Easy, 2 Normal, 3 Crazy
-    int32_t lngLevel = 1;                // 1..200
-    int32_t lngScore = 0;                // never below 0
-    int32_t lngHealth = 0;               // the game ends at 0 or below
     int32_t lngCheatsUsed = 0;           // non-zero marks the score as made with cheats
-    bool blnBeatHigh = false;            // "beatHigh" has been played in this game
-    int16_t intLevelsDropped = 0;        // levels lost to the drop-level item, added in the speed formulas
     int16_t intFieldWidth = 20, intFieldHeight = 20;
 
     std::mt19937 rng;                    // one generator, seeded once
@@ -189,20 +274,16 @@ public:
         int64_t lngOwnYield = -1;        // the count of waiting yields after this loop's last one
     };
     bool isInsideField(int x, int y) const;  // -W/2..W/2 by -H/2..H/2; outside is wall
+    // One of the groups of state, GameState, GameStatistics or LevelState, back to its start, at once.
+    template <class Group>
+    void clearGroup() { static_cast<Group&>(*this) = Group{}; }
 
-    // The level log: entry 0 holds the index being written.
-    std::array<LevelLogEntry, kLevelSlots + 1> arrLevelLog{};
-
-    // Statistics of the game
-    plat::DateTime dtmGameStart;
-    std::string strStats;
-    int32_t lngMoves = 0, lngWallCrashes = 0;
-    int32_t lngGoodItemsCreated = 0, lngGoodItemsCollected = 0, lngGoodItemsStolen = 0;
-    int32_t lngBadItemsCreated = 0, lngBadItemsDisarmed = 0, lngBadItemsTriggered = 0;
+    std::string strStats;                // the last game's report, made as it ended
 
     // =====================================================================
     // --- game/startup.cpp: start-up and shutdown ---
     // =====================================================================
+    // Lifetimes: the run.
     std::string strSystemFolder;
     plat::SoundDevice* objDS = nullptr;  // the sound device, for the whole run
     void formLoad();                     // the window's Load event: start-up, then the main menu
@@ -218,6 +299,7 @@ public:
     // =====================================================================
     // --- game/gameloop.cpp: the game and its passes ---
     // =====================================================================
+    // Lifetimes: the run. A new game clears GameState and GameStatistics, each at once.
     void startGame();                    // resets the game, starts level 1 and runs passes until it ends
     void newGame();                      // everything startGame does before its first pass
     void gamePass();                     // one pass: every part of the game takes one turn, then the yield
@@ -226,12 +308,8 @@ public:
     // =====================================================================
     // --- game/levels.cpp: level set-up and progression ---
     // =====================================================================
-    double sngLevelStart = 0;            // the steal-time item moves it 30000 back
-    int16_t intCoinsNeeded = 0;
-    int16_t intCoinsCollected = 0;
-    int32_t lngCoinQuota = 0;
-    std::array<bool, kLevelSlots + 1> arrBonusAfter{};
-    bool blnBonusRound = false;
+    // Lifetimes: the level's coins, start and experiment timer are in LevelState, cleared at once
+    // by startLevel; the bonus schedule and the bonus round under way are in GameState.
     void startLevel();
     void changeLevel(bool up, bool skipAwards);
     void endLevelEarly();
@@ -242,15 +320,15 @@ public:
     // =====================================================================
     // --- game/movement.cpp: the player, walls and warps ---
     // =====================================================================
+    // Lifetimes: the run. The player's square and pace are set by createRobot as each game starts
+    // (the square again after every hit), the rest as the player moves; the normal pace, the wall
+    // bumps and the crash count and limit are in GameState.
     int16_t intPlayerX = -10, intPlayerY = -10;
     std::string strDirection;            // latest movement request, even if refused
     std::string strLastStep;             // latest step or warp taken
     int16_t intPlayerStepDelay = 130;
-    int16_t intNormalStepDelay = 130;
     double sngPlayerLastStep = 0;
     bool blnCtrlHeld = false;
-    int32_t lngWallBumps = 0;
-    int32_t lngCrashCount = 0, lngCrashLimit = 30;
     std::array<plat::SoundRef, 5> arrApproachSounds{};  // "approach1".."approach4" at 1..4
     void movePlayer(const std::string& direction);
     void checkCoinPickup();
@@ -263,6 +341,7 @@ public:
     // =====================================================================
     // --- game/input.cpp: keyboard and joystick devices ---
     // =====================================================================
+    // Lifetimes: the run; the joystick is set up again, or let go, as each game starts.
     plat::Keyboard* objKeyboard = nullptr;   // the system keyboard (owned by the platform)
     std::array<uint8_t, 256> arrKeyState{};
     bool blnKeyboardLost = false;
@@ -293,6 +372,7 @@ public:
     // =====================================================================
     // --- game/controls.cpp: the input step, key events, the pause ---
     // =====================================================================
+    // Lifetimes: the run.
     bool blnHeldHighScore = false, blnHeldEndLevel = false, blnHeldTime = false;
     bool blnHeldNeutralize = false, blnHeldCollect = false, blnHeldWallFusion = false;
     bool blnHeldOilSlick = false, blnHeldCoinMode = false, blnHeldScoreInfo = false;
@@ -320,6 +400,7 @@ public:
     // =====================================================================
     // --- game/bank.cpp: the sound bank and its channels ---
     // =====================================================================
+    // Lifetimes: the run; lngMusicVolume is taken from the options at start-up and as each game starts.
     // The channels: prompts, the speech queue, the music, the pause music, the game's music.
     plat::SoundRef objSayBuffer, objSpeechBuffer, objMusicBuffer, objPauseMusic, objGameMusic;
     bool blnGameMusicLoaded = false;     // "clatterbox" is in objGameMusic
@@ -384,12 +465,11 @@ public:
     // =====================================================================
     // --- game/positional.cpp: positional sound and the coin sonar ---
     // =====================================================================
+    // Lifetimes: the coin table lasts the run (clearField empties it); the sonar's mode and sweep
+    // size are in GameState; the sweep below is set as it runs.
     std::array<CoinSlot, kCoinSlots + 1> arrCoins{};
-    bool blnNearestCoins = true;         // the coin sonar; false: every coin sounds
-    int16_t intSweepSize = 1;            // coins one sweep names, 1..5
     std::array<int16_t, kCoinSlots + 1> arrCoinSweep{};  // coin indexes of the sweep, nearest first
     int16_t intSweepCount = 0;
-    bool blnSweeping = false;
     int16_t intSweepIndex = 0;           // next entry of the sweep to ping
     double sngSweepTick = 0;             // tick of the latest ping; 0: the next may follow at once
     float soundX(int16_t x) const;       // a cell's x as heard: mirrored when the speakers are swapped
@@ -414,6 +494,7 @@ public:
     // =====================================================================
     // --- game/speech.cpp: the speech queue and spoken numbers ---
     // =====================================================================
+    // Lifetimes: the run.
     std::array<std::string, kSpeechQueueSize + 1> arrSpeechQueue{};  // entries 1..intSpeechCount, head at 1
     int16_t intSpeechCount = 0;
     bool blnSpeechStarted = false;       // the speech channel has played at least once
@@ -433,6 +514,7 @@ public:
     // =====================================================================
     // --- game/voice.cpp: speech through the player's own synthesizer ---
     // =====================================================================
+    // Lifetimes: the run.
     // For the run. While the option is on and the synthesizer answers, every speech
     // recording is said by it as text, and the speech queue's pieces as one sentence;
     // effects and music stay recordings.
@@ -449,6 +531,7 @@ public:
     // =====================================================================
     // --- game/menus.cpp: the menu engine and the main menu ---
     // =====================================================================
+    // Lifetimes: the run.
     bool blnKeyWaiting = false;          // a key ended a breakable prompt
     int32_t lngKeyWaiting = 0;           // its virtual-key code
     bool blnSpaceWaiting = false;
@@ -470,6 +553,7 @@ public:
     // =====================================================================
     // --- game/options.cpp: the option menus and the speaker test ---
     // =====================================================================
+    // Lifetimes: the run.
     std::array<std::string, kLearnSoundSlots + 1> arrLearnSound{}, arrLearnDescription{};  // entries 1..intLearnCount
     int16_t intLearnCount = 0;
     bool difficultyMenu();               // true when cancelled
@@ -494,6 +578,7 @@ public:
     // =====================================================================
     // --- game/settings.cpp: the options and speaker setting files ---
     // =====================================================================
+    // Lifetimes: the run.
     bool blnBackgroundMusic = true, blnAllCoins = false, blnUseJoystick = true;
     bool blnAutoPost = false, blnAutoStats = false;
     int32_t lngSavedVolume = 0;          // the music volume of the options file
@@ -527,8 +612,9 @@ public:
     // =====================================================================
     // --- game/robot.cpp: the robot and the mover table ---
     // =====================================================================
+    // Lifetimes: the mover table lasts the run (clearField empties it); the robot's hits left are
+    // in GameState.
     std::array<Mover, kMoverSlots + 1> arrMovers{};   // slot 1 is the robot; 0 and 30 stay unused
-    int16_t intRobotHitsLeft = 0;        // oil-slick hits the robot still survives
     // A new mover in the lowest free slot below 30; does nothing when none is free.
     void createMover(int16_t x, int16_t y, double stepDelay, int16_t kind,
                      int16_t targetX, int16_t targetY);
@@ -552,12 +638,12 @@ public:
     // =====================================================================
     // --- game/weapons.cpp: rocket, shots and bombs ---
     // =====================================================================
+    // Lifetimes: the bomb table and the shot clock last the run (clearField empties the table;
+    // blnBlasted is cleared as a mine field begins); the bomb counts are in GameState, the shot
+    // interval and the blast range in LevelState.
     std::array<Bomb, kBombSlots + 1> arrBombs{};     // at most 49 lie at once; slot 50 stays unused
-    int32_t lngBombsOnBoard = 0;
-    double sngLastShotTime = 0, sngShotInterval = 0;
-    int16_t intBlastRange = 1;
-    bool blnBlasted = false;
-    int32_t lngBombsAvoided = 0;
+    double sngLastShotTime = 0;          // tick of the robot's latest shot
+    bool blnBlasted = false;             // a bomb of the mine field went off in range
     bool levelHasRocket();
     void setUpRocket();                  // level start: create the rocket or set its pace
     double rocketStepDelayForLevel(int32_t level);
@@ -578,7 +664,7 @@ public:
     // =====================================================================
     // --- game/hazards.cpp: the hazard zone, contact and health loss ---
     // =====================================================================
-    int32_t lngHitsTaken = 0;            // losses of health since the last level awards
+    // Lifetimes: the zone is a timed effect (effects.cpp); the hits taken are in GameState.
     // The one entry for damage; index is the mover slot for "rocket" and "shot",
     // the distance for "bomb", 0 otherwise. Ends the game at 0 health or below.
     void loseHealth(std::string_view cause, int16_t index);
@@ -590,6 +676,7 @@ public:
     // =====================================================================
     // --- game/gameover.cpp: game over and the local top ten ---
     // =====================================================================
+    // Lifetimes: the run; intFiledPosition is set as each game's score is filed.
     // The local top ten: [position 1..10, 11 the score being filed][field 1 score,
     // 2 level][difficulty 1..3]; index 0 of every dimension is unused.
     gamefiles::HighScoreTable arrHighScores{};
@@ -613,14 +700,11 @@ public:
     // =====================================================================
     // --- game/items.cpp: items on the field and their effects ---
     // =====================================================================
+    // Lifetimes: the board table and the streak's times last the run (clearField empties the
+    // table); the counts, the streak's length and the armor are in GameState, the nasty-item
+    // clock in LevelState.
     std::array<BoardItem, kItemSlots + 1> arrBoardItems{};   // slots 1..39 hold items; pieces may also use 40
-    int32_t lngItemsOnBoard = 0, lngPiecesOnBoard = 0;
-    int32_t lngGoodItemsThisLevel = 0;
-    int32_t lngBadItemsThisLevel = 0;
-    double sngNextBadItemTime = 0;       // tick at which the next nasty item appears
     std::array<int64_t, kStreakSlots + 1> arrStreakTimes{};   // ticks of recent coins, entries 1..intStreakNext-1
-    int16_t intStreakNext = 1;           // 1: the streak is empty
-    bool blnArmor = false;               // wall crashes cost nothing for the rest of the game
     void createItem(bool good);
     int16_t firstFreeItemSlot();         // lowest inactive slot 1..40, else 0
     bool isSquareTaken(int16_t x, int16_t y);
@@ -640,9 +724,9 @@ public:
     // =====================================================================
     // --- game/tools.cpp: the experiment and the carried tools ---
     // =====================================================================
+    // Lifetimes: the run. A new game sets the first three tools and keeps the oil slicks carried;
+    // the experiment below is set as its pieces are laid out; its timer is in LevelState.
     std::array<int32_t, 5> arrTools{};   // 1 neutralizers, 2 wall fusions, 3 collectors, 4 oil slicks
-    bool blnNoExperiment = false, blnExperimentArmed = false;
-    int64_t lngExperimentStart = 0, lngExperimentDelay = 0;
     int16_t intPieceCount = 0, intNextPiece = 0;
     bool blnAscending = true;
     bool blnExperimentLost = false;      // a mistake ended the experiment laid out last
@@ -660,9 +744,10 @@ public:
     // =====================================================================
     // --- game/effects.cpp: timed effects ---
     // =====================================================================
+    // Lifetimes: the run. A new game ends every effect of kinds 1..6 (only their blnActive: the
+    // sounds stay); the wall fusion under way is in GameState.
     std::array<TimedEffect, 11> arrGoodEffects{}, arrBadEffects{};   // by item kind
     std::array<double, 11> arrGoodRampTicks{}, arrBadRampTicks{};    // last pitch update of each loop
-    bool blnWallFusion = false;
     double sngFusionExpiry = 0;
     bool blnFusionWarned = false;
     double sngFusionRampTick = 0;
@@ -679,8 +764,8 @@ public:
     // =====================================================================
     // --- game/oil.cpp: oil slicks ---
     // =====================================================================
+    // Lifetimes: the slick table lasts the run (clearField empties it); the count laid is in GameState.
     std::array<OilSlick, kOilSlots + 1> arrOilSlicks{};   // at most 29 lie at once
-    int32_t lngOilSlicksDown = 0;
     void useOilSlick();
     bool canPlaceOil(int16_t n);
     bool roomForOil(int16_t x, int16_t y);     // true when a slick already lies there
@@ -699,8 +784,9 @@ public:
     // =====================================================================
     // --- game/bonus.cpp: bonus rounds ---
     // =====================================================================
-    int64_t lngBonusStart = 0, lngBonusLength = 20000;
-    int32_t lngPowerSurgeMs = 0;         // added to every later speed-up and invisibility
+    // Lifetimes: the run; the round's clock is set as it starts. The round's length and the power
+    // surge are in GameState.
+    int64_t lngBonusStart = 0;           // tick at which the round's clock started
     void coinShower();
     void mineField();
     void waitForSpeech();
@@ -713,6 +799,7 @@ public:
     // =====================================================================
     // --- game/codes.cpp: typed codes and cheats ---
     // =====================================================================
+    // Lifetimes: the run; resetCheats clears the table and lngCheatsUsed as the main menu begins.
     struct Cheat {
         std::string strCode;             // the word to type
         std::string strDescription;      // its line in the codes file
@@ -736,6 +823,7 @@ public:
     // =====================================================================
     // --- game/submission.cpp: score submission and the player profile ---
     // =====================================================================
+    // Lifetimes: the run.
     std::unique_ptr<brindleScore> objScore;   // the scoreboard client, for the whole run
     // Start-up: without "config.dat" says "sayConfigFirst" and ends the program; otherwise
     // creates and unlocks objScore.

@@ -8,73 +8,43 @@ void frmMain::startGame() {
     for (;;) gamePass();
 }
 
+// A game starts from GameState{} and GameStatistics{}, each cleared at once; what follows
+// from the difficulty, the cheats and the options is set after the clearing.
 void frmMain::newGame() {
     strMode = kModeGame;
     lngMusicVolume = lngSavedVolume;
     if (blnUseJoystick) setUpJoystick();
     else releaseJoystick();
+
+    clearGroup<GameState>();
     intRobotHitsLeft = robotToughness();
-
-    blnBeatHigh = false;
-    blnBonusRound = false;
-    lngPowerSurgeMs = 0;
-    lngBombsAvoided = 0;
-    lngItemsOnBoard = 0;
-    lngPiecesOnBoard = 0;
-    lngBombsOnBoard = 0;
-    lngOilSlicksDown = 0;
-
     // A bonus round follows every level whose number ends in 5.
-    lngBonusLength = 20000;
     for (int level = 1; level <= kLevelSlots; ++level) arrBonusAfter[level] = level % 5 == 0 && level % 10 != 0;
-
     // The oil slicks carried stay from the last game; the other tools start afresh.
     const int32_t startingTools = cheatOn(cheatHeadStart) ? 10 : 0;
     for (int tool = 1; tool <= 3; ++tool) arrTools[tool] = startingTools;
-
-    lngHitsTaken = 0;
     lngHealth = cheatOn(cheatMoreHealth) ? 200 : 100;
-    intNormalStepDelay = 130;
-    lngCrashCount = 0;
     lngCrashLimit = lngDifficulty == 3 ? 5 : lngDifficulty == 2 ? 15 : 30;
+    blnNearestCoins = !blnAllCoins;
+    // The effects' sounds last the run; only whether each acts starts afresh.
+    for (int kind = 1; kind <= kTimedEffectKinds; ++kind) {
+        arrGoodEffects[kind].blnActive = false;
+        arrBadEffects[kind].blnActive = false;
+    }
 
     if (blnBackgroundMusic) {
         if (!blnGameMusicLoaded) loadGameMusic();
         if (objGameMusic) objMusicBuffer = objDS->duplicate(*objGameMusic);
     }
 
-    lngWallBumps = 0;
-    blnArmor = false;
-    lngGoodItemsThisLevel = 0;
-    lngLevel = 1;
-    intSweepSize = 1;
-    blnSweeping = false;
-    blnNearestCoins = !blnAllCoins;
-    intStreakNext = 1;
-    lngScore = 0;
-    intLevelsDropped = 0;
-    for (int kind = 1; kind <= kTimedEffectKinds; ++kind) {
-        arrGoodEffects[kind].blnActive = false;
-        arrBadEffects[kind].blnActive = false;
-    }
-    blnWallFusion = false;
-
     readSpeakerSetting();
     createRobot();
     startLevel();
     loadApproachCues();
 
+    // The statistics count from here, once the first level is set up.
+    clearGroup<GameStatistics>();
     dtmGameStart = platform.currentDateTime();
-    lngMoves = 0;
-    lngWallCrashes = 0;
-    lngGoodItemsCreated = 0;
-    lngGoodItemsCollected = 0;
-    lngGoodItemsStolen = 0;
-    lngBadItemsCreated = 0;
-    lngBadItemsDisarmed = 0;
-    lngBadItemsTriggered = 0;
-    for (int i = 1; i <= kLevelSlots; ++i) arrLevelLog[i] = LevelLogEntry{};
-    arrLevelLog[0].lngLevel = 1;
     arrLevelLog[1].lngLevel = 1;
 
     // The keyboard is not read in the menus, and a tap counts until the next read: the keys

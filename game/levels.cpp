@@ -22,11 +22,12 @@ bool frmMain::experimentPieceOnField() const {
     return false;
 }
 
+// Clears LevelState at once, then sets it up for lngLevel.
 void frmMain::startLevel() {
+    clearGroup<LevelState>();
     lngNumberToSay = lngLevel;
     queueSpeech("sayLevel");
     sayNumber(false);
-    intCoinsCollected = 0;
     arrMovers[1].intStepDelay = static_cast<int16_t>(std::nearbyint(robotStepDelayForLevel(lngLevel)));
 
     const int16_t coins = coinsForLevel(lngLevel);
@@ -37,7 +38,6 @@ void frmMain::startLevel() {
     drawShotInterval();
     setUpRocket();
     sngLevelStart = static_cast<double>(tick());
-    lngBadItemsThisLevel = 0;
     scheduleNextBadItem();
     intBlastRange = static_cast<int16_t>(lngDifficulty == 3 ? 3 : lngDifficulty == 2 ? 2 : 1);
 
@@ -47,8 +47,6 @@ void frmMain::startLevel() {
         lngExperimentStart = tick();
         blnExperimentArmed = true;
         lngExperimentDelay = randomBetween(40000, 120000);
-    } else {
-        blnExperimentArmed = false;
     }
 
     strMode = kModeGame;

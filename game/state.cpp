@@ -21,7 +21,6 @@ frmMain::frmMain(plat::Platform& platform) : platform(platform) {
     const uint32_t day = (static_cast<uint32_t>(now.year) * 12 + now.month) * 31 + now.day;
     const uint32_t seconds = day * 86400u + static_cast<uint32_t>(now.hour * 3600 + now.minute * 60 + now.second);
     seedRandom(seconds * 1000u + static_cast<uint32_t>(platform.nowMs()));
-    arrLevelLog[0].lngLevel = 1;
     // The window's key and joystick events come here.
     platform.setEventSink(this);
 }
@@ -48,7 +47,9 @@ bool frmMain::timeReached(double at) {
         blnActedOnTime = true;
         return true;
     }
-    lngNextDeadline = std::min(lngNextDeadline, static_cast<int64_t>(std::ceil(std::min(at, kLatestDeadline))));
+    // Most comparisons are later than a deadline already found: only an earlier one is rounded.
+    if (at < static_cast<double>(lngNextDeadline))
+        lngNextDeadline = std::min(lngNextDeadline, static_cast<int64_t>(std::ceil(std::min(at, kLatestDeadline))));
     return false;
 }
 
@@ -62,7 +63,8 @@ bool frmMain::timePassed(double at) {
 
 bool frmMain::stillBefore(double at) {
     if (static_cast<double>(platform.nowMs()) > at) return false;
-    lngNextDeadline = std::min(lngNextDeadline, static_cast<int64_t>(std::floor(std::min(at, kLatestDeadline))) + 1);
+    if (at < static_cast<double>(lngNextDeadline))
+        lngNextDeadline = std::min(lngNextDeadline, static_cast<int64_t>(std::floor(std::min(at, kLatestDeadline))) + 1);
     return true;
 }
 

@@ -107,9 +107,8 @@ public:
     void relayout(bool headphones);
 
     // A one-shot played, or found playing: the program may wait for its end.
-    void asked(const OpenALBuffer* buffer) {
-        if (std::find(m_asked.begin(), m_asked.end(), buffer) == m_asked.end()) m_asked.push_back(buffer);
-    }
+    // Each buffer is listed once: it marks itself when it is first asked about.
+    void asked(const OpenALBuffer* buffer) { m_asked.push_back(buffer); }
     // The earliest moment the mixer may find one of them at its end (now for one that has
     // ended since: the program has not seen it end); forgets them.
     Clock::time_point takeWatchedEnd();
@@ -327,7 +326,7 @@ public:
 
     // A one-shot started may be waited on, in its slot, by a later pass.
     void play(bool looping) override {
-        if (!looping) m_samples->context->asked(this);
+        if (!looping) watch();
         const bool mayBePlaying = m_started;   // stopped by us or never played: it is not
         m_looping = looping;
         m_started = true;
@@ -358,7 +357,7 @@ public:
     // The waiting yield wakes in time for the end of a one-shot found playing.
     bool isPlaying() const override {
         const bool playing = sourceState() == AL_PLAYING;
-        if (playing && !m_looping) m_samples->context->asked(this);
+        if (playing && !m_looping) watch();
         return playing;
     }
 
@@ -371,6 +370,7 @@ public:
         alGetSourcei(m_sources[0], AL_SAMPLE_OFFSET, &offset);
         return std::max<double>(0, double(m_samples->frames) - offset) / clampedHz();
     }
+    void unwatch() const { m_watched = false; }   // the context has forgotten it
 
     void setVolume(int32_t hundredthsDb) override {
         m_volume = std::clamp<int32_t>(hundredthsDb, -10000, 0);
@@ -437,6 +437,12 @@ private:
         m_applied.gain[source] = gain;
     }
 
+    void watch() const {
+        if (m_watched) return;
+        m_watched = true;
+        m_samples->context->asked(this);
+    }
+
     ALint sourceState() const {
         m_samples->context->makeCurrent();
         ALint state = AL_STOPPED;
@@ -500,6 +506,7 @@ private:
     Applied m_applied;
     ALint m_savedOffset = 0;    // where it stood when the device went
     bool m_savedPlaying = false;   // and whether it was playing then
+    mutable bool m_watched = false; // listed with the context since the last waiting yield
 };
 
 // The mixer runs ahead of what is heard and in whole periods, so it may find an end
@@ -510,6 +517,7 @@ AlContext::Clock::time_point AlContext::takeWatchedEnd() {
     makeCurrent();
     const Clock::time_point now = Clock::now();
     for (const OpenALBuffer* buffer : m_asked) {
+        buffer->unwatch();
         if (const std::optional<double> left = buffer->secondsLeft()) {
             const auto duration = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(*left));
             end = std::min(end, now + duration - m_mixAhead);
