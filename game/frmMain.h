@@ -465,8 +465,9 @@ public:
     // =====================================================================
     // --- game/positional.cpp: positional sound and the coin sonar ---
     // =====================================================================
-    // Lifetimes: the coin table lasts the run (clearField empties it); the sonar's mode and sweep
-    // size are in GameState; the sweep below is set as it runs.
+    // Lifetimes: the coin table lasts the run (clearField empties it); the sonar's mode, its sweep
+    // size and whether a sweep is under way are in GameState; the sweep's entries below are set
+    // as it runs.
     std::array<CoinSlot, kCoinSlots + 1> arrCoins{};
     std::array<int16_t, kCoinSlots + 1> arrCoinSweep{};  // coin indexes of the sweep, nearest first
     int16_t intSweepCount = 0;
@@ -764,7 +765,7 @@ public:
     // =====================================================================
     // --- game/oil.cpp: oil slicks ---
     // =====================================================================
-    // Lifetimes: the slick table lasts the run (clearField empties it); the count laid is in GameState.
+    // Lifetimes: the slick table lasts the run (clearField empties it); the count lying is in GameState.
     std::array<OilSlick, kOilSlots + 1> arrOilSlicks{};   // at most 29 lie at once
     void useOilSlick();
     bool canPlaceOil(int16_t n);
