@@ -3,7 +3,7 @@
 #include "fuzz/fuzz_support.h"
 #include "game/files.h"
 #include "scoreboard/brindleScore.h"
-#include "tests/scoreboard/url_query.h"
+#include "support/url_query.h"
 
 #include <string>
 

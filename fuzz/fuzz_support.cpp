@@ -32,7 +32,9 @@ void writeInput(std::string_view name, const uint8_t* data, size_t size) {
     writeInput(name, std::string_view(reinterpret_cast<const char*>(data), size));
 }
 
-std::unique_ptr<GameOnFake> newGame() { return std::make_unique<GameOnFake>(); }
+std::unique_ptr<cbtest::GameOnFake> newGame() {
+    return std::make_unique<cbtest::GameOnFake>(cbtest::GameSetup{.folder = scratchFolder(), .seed = std::nullopt});
+}
 
 std::unique_ptr<plat::fake::FakePlatform> newFake() {
     return std::make_unique<plat::fake::FakePlatform>(scratchFolder());

@@ -3,8 +3,8 @@
 // game ships.
 #pragma once
 
-#include "game/frmMain.h"
 #include "platform/fake/fake_platform.h"
+#include "support/game_on_fake.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -22,12 +22,8 @@ void writeInput(std::string_view name, std::string_view bytes);
 void writeInput(std::string_view name, const uint8_t* data, size_t size);
 
 // A fresh fake machine with the scratch folder as its program folder, and the game window
-// on it. Nothing is carried from one input to the next.
-struct GameOnFake {
-    plat::fake::FakePlatform fake{scratchFolder()};
-    frmMain game{fake};
-};
-std::unique_ptr<GameOnFake> newGame();
+// on it, seeded from the clock. Nothing is carried from one input to the next.
+std::unique_ptr<cbtest::GameOnFake> newGame();
 
 // A fresh fake machine alone, for the readers that need no game window.
 std::unique_ptr<plat::fake::FakePlatform> newFake();

@@ -8,8 +8,8 @@
 #include "scoreboard/scorecodec.h"
 #include "server/scoreservice.h"
 #include "server/sqlitestore.h"
-#include "tests/scoreboard/post_builder.h"
-#include "tests/scoreboard/url_query.h"
+#include "support/post_builder.h"
+#include "support/url_query.h"
 
 #include <cstdio>
 #include <optional>

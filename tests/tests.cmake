@@ -35,15 +35,10 @@ cb_test_folder(game cbgame cbfake)              # scenarios on the fake backend
 cb_test_folder(real cbreal cbgame cbfake)       # real sound, input, HTTP, settings; the joystick in a real game
 cb_test_folder(scoreboard cbgame cbfake cbreal cbserver) # client against the real server, the server's rules
 if(TARGET cbtool)
-  cb_test_folder(tool cbtool)                   # the joystick tool, offscreen
-endif()
-if(TARGET cbtool)
-  # Full disks, read-only folders, killed writes, bad servers and bad recordings; the game's
-  # and the tool's scenario fixtures come along.
-  cb_test_folder(faults cbgame cbfake cbreal cbtool)
-  target_sources(test_faults PRIVATE ${CMAKE_SOURCE_DIR}/tests/game/fixture.cpp
-                                     ${CMAKE_SOURCE_DIR}/tests/tool/tool_fixture.cpp
-                                     ${CMAKE_SOURCE_DIR}/tests/scoreboard/server_process.cpp)
+  cb_test_folder(tool cbtesttool)               # the joystick tool, offscreen
+  # Full disks, read-only folders, killed writes, bad servers and bad recordings, met by the
+  # game and by the tool.
+  cb_test_folder(faults cbgame cbfake cbreal cbtesttool)
 endif()
 include(${CMAKE_CURRENT_LIST_DIR}/e2e/e2e.cmake)  # the real programs under Xvfb, by ear
 include(${CMAKE_CURRENT_LIST_DIR}/a11y/a11y.cmake)  # the real programs as a screen reader meets them

@@ -3,8 +3,8 @@
 #include "e2e/capture.h"
 #include "e2e/listen.h"
 #include "platform/real.h"
-#include "real/loopback_fixture.h"
-#include "real/real_support.h"
+#include "support/loopback_fixture.h"
+#include "support/real_support.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The tiny HTTP server of the fault tests: one thread, one connection at a time.
 #include "bad_server.h"
 
-#include "scoreboard/server_process.h"
+#include "support/server_process.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -2,11 +2,11 @@
 // joystick tool fails there. The old files stay whole and byte for byte as they were,
 // nothing is left beside them, and the game (or the tool) goes on.
 #include "fault_support.h"
-#include "game/fixture.h"
+#include "support/game_fixture.h"
 #include "support/fake_folder.h"
 #include "platform/fake/fake_platform.h"
 #include "scoreboard/brindleScore.h"
-#include "tool/tool_fixture.h"
+#include "support/tool_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // file reads back whole through the program's own reader, as the old or the new version,
 // and what a killed write leaves beside it does not pile up.
 #include "fault_support.h"
-#include "game/fixture.h"
+#include "support/game_fixture.h"
 #include "joystick/mapfile.h"
 #include "platform/real.h"
 

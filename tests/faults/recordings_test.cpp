@@ -5,9 +5,9 @@
 // play, and ends through its shutdown; the tool says "DirectSound error" and ends. Never a crash.
 #include "audio/wavefile.h"
 #include "fault_support.h"
-#include "game/fixture.h"
+#include "support/game_fixture.h"
 #include "platform/real.h"
-#include "tool/tool_fixture.h"
+#include "support/tool_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "platform/real.h"
 #include "scoreboard/brindleScore.h"
 #include "scoreboard/scorecodec.h"
-#include "scoreboard/submission_fixture.h"
+#include "support/submission_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The awards for a beaten level: every time-bonus tier boundary, the good-item reward, the
 // health bonus, and a long game that keeps replaying level 200.
-#include "fixture.h"
+#include "support/game_fixture.h"
 
 #include <vector>
 

@@ -1,7 +1,6 @@
 // The sound bank: loading recordings, the prompt channel, the music and clearing the field.
-#include "game/frmMain.h"
 #include "support/fake_folder.h"
-#include "platform/fake/fake_platform.h"
+#include "support/game_on_fake.h"
 
 #include <gtest/gtest.h>
 
@@ -14,11 +13,8 @@
 
 namespace {
 
-struct BankTest : testing::Test {
-    plat::fake::FakePlatform fake{plat::fake::makeFakeProgramFolder()};
-    frmMain game{fake};
-
-    BankTest() {
+struct BankTest : testing::Test, cbtest::GameOnFake {
+    BankTest() : GameOnFake({.profile = false, .seed = std::nullopt}) {
         // A prompt long enough to be cut short.
         plat::fake::writeFakeRecording(fake.programFolder(), "longPrompt", 5000);
     }
@@ -330,8 +326,9 @@ TEST(SoundKinds, EveryRecordingFollowsTheVolumeOfItsOwnKind) {
     }
     EXPECT_GT(rows, 100);
 
-    plat::fake::FakePlatform fake{plat::fake::makeFakeProgramFolder()};
-    frmMain game{fake};
+    cbtest::GameOnFake run({.profile = false, .seed = std::nullopt});
+    frmMain& game = run.game;
+    plat::fake::FakePlatform& fake = run.fake;
     plat::fake::writeFakeRecording(fake.programFolder(), "hazardLoop", 200);
     plat::SoundRef slot;
     game.loadSound("hazardLoop", slot, true);

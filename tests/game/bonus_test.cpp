@@ -1,6 +1,6 @@
 // Bonus rounds: the coin shower and the mine field after a level ending in 5, their points,
 // sentences and power surge, and the level that always follows them.
-#include "fixture.h"
+#include "support/game_fixture.h"
 
 #include <regex>
 

@@ -1,8 +1,6 @@
 // The one random generator is seeded from the calendar and the clock when the window is
 // made: every moment of every real date gives its own game.
-#include "game/frmMain.h"
-#include "support/fake_folder.h"
-#include "platform/fake/fake_platform.h"
+#include "support/game_on_fake.h"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +10,9 @@ namespace {
 
 // The first draws of a window made at that moment.
 std::vector<int32_t> firstDraws(const plat::DateTime& when) {
-    plat::fake::FakePlatform fake(plat::fake::makeFakeTempFolder());
-    fake.setDateTime(when);
-    frmMain game(fake);
+    cbtest::GameOnFake run({.recordings = false, .profile = false, .seed = std::nullopt, .startsAt = when});
     std::vector<int32_t> draws;
-    for (int i = 0; i < 8; ++i) draws.push_back(game.randomBetween(1, 1000000));
+    for (int i = 0; i < 8; ++i) draws.push_back(run.game.randomBetween(1, 1000000));
     return draws;
 }
 

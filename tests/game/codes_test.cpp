@@ -1,6 +1,6 @@
 // Typed codes: each code in its own mode, the use count, switches that toggle, keys that
 // restart a code, keypad and function keys, and the codes file after a high Normal score.
-#include "fixture.h"
+#include "support/game_fixture.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
 // The game keys: once-per-press latches, held keys, the score report, the pause and the
 // exit confirmation.
-#include "fixture.h"
+#include "support/game_fixture.h"
 
 #include <functional>
 

@@ -1,6 +1,6 @@
 // Timed effects: the speed-up ladder, extension by a second dose, the power surge, the
 // rising pitch with its warning and end, the robot's speed-up, and invisibility in play.
-#include "fixture.h"
+#include "support/game_fixture.h"
 
 #include <functional>
 

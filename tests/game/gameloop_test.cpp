@@ -1,5 +1,5 @@
 // A game: what a new game resets and keeps, the pass, and many games in one run.
-#include "fixture.h"
+#include "support/game_fixture.h"
 
 #include <chrono>
 #include <cstdint>

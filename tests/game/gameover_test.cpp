@@ -1,5 +1,5 @@
 // The end of a game, the local top ten and its file, and the top-ten menu.
-#include "fixture.h"
+#include "support/game_fixture.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // What hurts the player: contact with the movers, the hazard zone, and every cause of damage.
-#include "fixture.h"
+#include "support/game_fixture.h"
 
 #include <cstdlib>
 #include <set>

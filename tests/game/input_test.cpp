@@ -1,6 +1,6 @@
 // The input devices: the joystick mapping file at start-up, the joystick read, and the
 // keyboard's lost acquisition.
-#include "fixture.h"
+#include "support/game_fixture.h"
 
 #include <array>
 

@@ -1,6 +1,6 @@
 // Items on the field: the coin streak, the nasty-item timer, where items land, who takes
 // them, the kind drawn at the moment of taking, and every effect with its log sentence.
-#include "fixture.h"
+#include "support/game_fixture.h"
 
 #include <map>
 #include <regex>

@@ -1,6 +1,6 @@
 // The player's own keys: the [keys] section read into the key map (remaps, bad entries,
 // conflicts, hostile values), and a remapped game heard on the fake machine.
-#include "fixture.h"
+#include "support/game_fixture.h"
 
 #include "game/keymap.h"
 #include "platform/keycodes.h"

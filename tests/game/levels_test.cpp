@@ -1,6 +1,6 @@
 // Levels: coins by level, the experiment timer, beating, dropping and ending a level early,
 // level 200, bonus rounds and the level log.
-#include "fixture.h"
+#include "support/game_fixture.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // The menu engine, the main menu and the exit confirmation, driven by keys as a player would.
-#include "fixture.h"
+#include "support/game_fixture.h"
 
 #include <gtest/gtest.h>
 

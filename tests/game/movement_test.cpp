@@ -1,5 +1,5 @@
 // Walking: the step delay, wall crashes and their limits, warps, approach cues and coins.
-#include "fixture.h"
+#include "support/game_fixture.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
 // Oil slicks: where a slick may be laid, when one is spent, and what it does to the player
 // and to the robot.
-#include "fixture.h"
+#include "support/game_fixture.h"
 
 namespace {
 

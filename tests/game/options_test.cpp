@@ -1,5 +1,5 @@
 // The option menus: difficulty, options with key-ahead, sound learning and the speaker test.
-#include "fixture.h"
+#include "support/game_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,6 @@
 // Positional sound: coins on the field, the coin sonar, the pitch cue and the speaker setting.
-#include "game/frmMain.h"
 #include "support/fake_folder.h"
-#include "platform/fake/fake_platform.h"
+#include "support/game_on_fake.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +9,8 @@
 
 namespace {
 
-struct PositionalTest : testing::Test {
-    plat::fake::FakePlatform fake{plat::fake::makeFakeProgramFolder()};
-    frmMain game{fake};
-
-    PositionalTest() { game.seedRandom(5); }
+struct PositionalTest : testing::Test, cbtest::GameOnFake {
+    PositionalTest() : GameOnFake({.profile = false, .seed = 5}) {}
 
     // The coin template and its duplicates for the table, as start-up makes them.
     void makeCoinPool(int64_t coinMs = 150) {

@@ -1,5 +1,5 @@
 // The robot: its target on each difficulty, its steps, its pace, and its death by oil.
-#include "fixture.h"
+#include "support/game_fixture.h"
 
 #include <cmath>
 #include <set>

@@ -1,7 +1,5 @@
 // The options file and the speaker setting file.
-#include "game/frmMain.h"
-#include "support/fake_folder.h"
-#include "platform/fake/fake_platform.h"
+#include "support/game_on_fake.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +9,9 @@
 
 namespace {
 
-struct SettingsTest : testing::Test {
-    plat::fake::FakePlatform fake{plat::fake::makeFakeTempFolder()};
-    frmMain game{fake};
+struct SettingsTest : testing::Test, cbtest::GameOnFake {
+    SettingsTest() : GameOnFake({.recordings = false, .profile = false, .seed = std::nullopt}) {}
+
     std::string optionsPath = plat::joinPath(fake.programFolder(), "options.dat");
     std::string speakerPath = plat::joinPath(fake.programFolder(), "speaker setting.dat");
 

@@ -1,6 +1,6 @@
 // The speech rate: the options item, speech loaded at the rate (effects never), the
 // stored rate, and a player's own recording at every rate.
-#include "fixture.h"
+#include "support/game_fixture.h"
 
 #include "audio/wavefile.h"
 

@@ -1,7 +1,5 @@
 // The speech queue, spoken numbers and the standard announcements.
-#include "game/frmMain.h"
-#include "support/fake_folder.h"
-#include "platform/fake/fake_platform.h"
+#include "support/game_on_fake.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +9,8 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-struct SpeechTest : testing::Test {
-    plat::fake::FakePlatform fake{plat::fake::makeFakeProgramFolder()};
-    frmMain game{fake};
+struct SpeechTest : testing::Test, cbtest::GameOnFake {
+    SpeechTest() : GameOnFake({.profile = false, .seed = std::nullopt}) {}
 
     Names queued() const {
         return Names(game.arrSpeechQueue.begin() + 1, game.arrSpeechQueue.begin() + 1 + game.intSpeechCount);

@@ -1,5 +1,5 @@
 // Start-up and shutdown: the order of start-up, the introduction, and the ways it ends.
-#include "fixture.h"
+#include "support/game_fixture.h"
 
 #include <deque>
 

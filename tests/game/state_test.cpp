@@ -1,5 +1,5 @@
 // The small operations on the game state: the field, random numbers, the score, the level log.
-#include "fixture.h"
+#include "support/game_fixture.h"
 
 #include <set>
 

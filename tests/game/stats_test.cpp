@@ -1,5 +1,5 @@
 // The statistics report: its lines, "stats.txt" with the 50 newest reports, and the clipboard.
-#include "fixture.h"
+#include "support/game_fixture.h"
 
 #include <filesystem>
 #include <unistd.h>

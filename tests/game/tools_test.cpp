@@ -1,6 +1,6 @@
 // The experiment and the tools: which levels have one, how many pieces, taking them up or
 // down, mistakes, the rewards, and the neutralizer, wall fusion, collector and inventory.
-#include "fixture.h"
+#include "support/game_fixture.h"
 
 #include <functional>
 #include <regex>

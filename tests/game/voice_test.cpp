@@ -1,7 +1,7 @@
 // Speech through the player's own synthesizer: whole sentences instead of recorded
 // pieces, the game's waits kept, the switch in the options, and the recordings kept
 // when no synthesizer answers.
-#include "fixture.h"
+#include "support/game_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -2,13 +2,10 @@
 // (a key, a deadline of the game, the end of a sound it waits on) instead of passing
 // every millisecond. Long scripted sessions, played once with the clock stepping 1 ms per
 // yield and once sleeping, must sound the same to the millisecond.
-#include "game/frmMain.h"
-#include "support/fake_folder.h"
-#include "platform/fake/fake_platform.h"
+#include "support/game_on_fake.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -81,10 +78,8 @@ struct Session {
 
 // The whole program under one script, from start-up until the script's end.
 Session play(uint64_t seed, int64_t untilMs, bool sleepUntilDue) {
-    const std::string folder = plat::fake::makeFakeProgramFolder();
-    std::ofstream(plat::joinPath(folder, "config.dat"), std::ios::binary)
-        << "\"Tester\",\"tester@example.com\",\"Nowhere\"\r\n";
-    FakePlatform fake(folder);
+    cbtest::GameOnFake program({.seed = std::nullopt});
+    FakePlatform& fake = program.fake;
     fake.setSleepUntilDue(sleepUntilDue);
     fake.setLoggingRepeats(false);
     fake.setLogLimit(std::numeric_limits<size_t>::max());
@@ -96,7 +91,8 @@ Session play(uint64_t seed, int64_t untilMs, bool sleepUntilDue) {
     // until the script's end.
     Session session;
     for (uint32_t run = 0;; ++run) {
-        frmMain game(fake);
+        program.reopen();
+        frmMain& game = program.game;
         game.seedRandom(static_cast<uint32_t>(seed) + run);
         try {
             game.formLoad();

@@ -1,5 +1,5 @@
 // The robot's rocket, its shots and its bombs.
-#include "fixture.h"
+#include "support/game_fixture.h"
 
 #include <cstdlib>
 

@@ -1,6 +1,6 @@
 // HTTP GET through libcurl against small servers on 127.0.0.1, and the connection state.
 #include "platform/real.h"
-#include "real_support.h"
+#include "support/real_support.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "platform/real.h"
 #include "platform/sdl/sdl_input.h"
 #include "private_display.h"
-#include "real_support.h"
+#include "support/real_support.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "support/fake_folder.h"
 #include "platform/real.h"
 #include "private_display.h"
-#include "real_support.h"
+#include "support/real_support.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

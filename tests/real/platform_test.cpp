@@ -1,6 +1,6 @@
 // The machine without a display, its clock, its folders and the fatal sound.
 #include "platform/real.h"
-#include "real_support.h"
+#include "support/real_support.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The INI settings store: any text round-trips, damaged files are read around, and
 // every application keeps its own file inside the settings folder.
 #include "platform/real.h"
-#include "real_support.h"
+#include "support/real_support.h"
 
 #include <gtest/gtest.h>
 

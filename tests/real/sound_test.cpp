@@ -1,8 +1,8 @@
 // The OpenAL sound device measured through its loopback output: sides, distance,
 // pan, volume, rate, one-shots and loops, stop and rewind, duplicates, formats.
 #include "platform/real.h"
-#include "real/loopback_fixture.h"
-#include "real_support.h"
+#include "support/loopback_fixture.h"
+#include "support/real_support.h"
 
 #include <AL/al.h>
 #include <AL/alc.h>

@@ -3,7 +3,7 @@
 // game's own recorded speech.
 #include "audio/speechrate.h"
 #include "audio/wavefile.h"
-#include "real/loopback_fixture.h"
+#include "support/loopback_fixture.h"
 
 #include <gtest/gtest.h>
 

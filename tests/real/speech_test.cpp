@@ -1,7 +1,7 @@
 // Messages said through speech-dispatcher are given up, never waited on, when no daemon
 // answers: the game goes on to show the message whatever the daemon does.
 #include "platform/real.h"
-#include "real_support.h"
+#include "support/real_support.h"
 
 #include <gtest/gtest.h>
 

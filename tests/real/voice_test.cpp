@@ -2,7 +2,7 @@
 // said whole and one at a time, a buffer plays until the daemon reports its text said,
 // stop() cuts it off in the daemon, and without a daemon there is no voice.
 #include "platform/real.h"
-#include "real_support.h"
+#include "support/real_support.h"
 #include "support/private_speechd.h"
 
 #include <gtest/gtest.h>

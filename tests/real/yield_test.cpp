@@ -5,7 +5,7 @@
 #include "platform/keycodes.h"
 #include "platform/real.h"
 #include "private_display.h"
-#include "real_support.h"
+#include "support/real_support.h"
 #include "xtest_keys.h"
 
 #include <gtest/gtest.h>

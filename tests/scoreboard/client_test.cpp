@@ -5,7 +5,7 @@
 #include "scoreboard/base64.h"
 #include "scoreboard/brindleScore.h"
 #include "scoreboard/scorecodec.h"
-#include "url_query.h"
+#include "support/url_query.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 #include "platform/real.h"
 #include "scoreboard/scorecodec.h"
 #include "hostile_client.h"
-#include "post_builder.h"
+#include "support/post_builder.h"
 #include "postgres_instance.h"
-#include "server_process.h"
+#include "support/server_process.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 // statistics stored whole, and "viewRemoteTop10" speaks the server's list; a stopped or
 // silent server is a spoken sending error that keeps the score.
 #include "platform/real.h"
-#include "post_builder.h"
-#include "server_process.h"
-#include "submission_fixture.h"
+#include "support/post_builder.h"
+#include "support/server_process.h"
+#include "support/submission_fixture.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -2,7 +2,7 @@
 // the postmaster on 127.0.0.1 and a socket folder of its own, as a child of the tests.
 #include "postgres_instance.h"
 
-#include "server_process.h"
+#include "support/server_process.h"
 
 #include <libpq-fe.h>
 

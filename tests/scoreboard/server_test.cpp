@@ -6,9 +6,9 @@
 #include "platform/real.h"
 #include "scoreboard/brindleScore.h"
 #include "scoreboard/scorecodec.h"
-#include "post_builder.h"
+#include "support/post_builder.h"
 #include "postgres_instance.h"
-#include "server_process.h"
+#include "support/server_process.h"
 
 #include <gtest/gtest.h>
 

@@ -2,11 +2,11 @@
 // the clock in the test's hands: pieces come only from the address that posted the score
 // and only for a short while, and no score takes more than 50, even from two servers
 // writing to one database at once. And an SQLite file from an earlier version, opened.
-#include "post_builder.h"
+#include "support/post_builder.h"
 #include "postgres_instance.h"
 #include "server/scoreservice.h"
 #include "server/scorestore.h"
-#include "url_query.h"
+#include "support/url_query.h"
 
 #include "support/fake_folder.h"
 

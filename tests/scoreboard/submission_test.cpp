@@ -1,7 +1,7 @@
 // The game's side of the scoreboard on the fake machine: the profile check, the pending
 // score of a finished game, the spoken send-score dialogue with its Y and N answers,
 // automatic posting, and the remote top ten's fetch.
-#include "submission_fixture.h"
+#include "support/submission_fixture.h"
 
 #include <filesystem>
 
@@ -32,9 +32,9 @@ protected:
 }  // namespace
 
 TEST(SubmissionProfile, WithoutConfigDatTheGameSaysSoAndEnds) {
-    const std::string folder = plat::fake::makeFakeProgramFolder();
-    plat::fake::FakePlatform fake(folder);
-    frmMain game(fake);
+    cbtest::GameOnFake run({.profile = false, .seed = std::nullopt});
+    frmMain& game = run.game;
+    plat::fake::FakePlatform& fake = run.fake;
     game.objDS = fake.sound();
     EXPECT_THROW(game.checkProfile(), ProgramExit);
     EXPECT_EQ(fake.count("sayConfigFirst", "play"), 1u);
@@ -45,7 +45,7 @@ TEST(SubmissionProfile, WithoutConfigDatTheGameSaysSoAndEnds) {
 TEST_F(Submission, TheProfileCheckUnlocksTheClientAndTheProfileIsReadWhenSending) {
     ASSERT_TRUE(game.objScore);
     EXPECT_TRUE(game.objScore->Online());
-    writeProgramFile("config.dat", "  \"Ann, the Great\" , ann@example.org\r\n\"Norway\"\r\n");
+    writeFile("config.dat", "  \"Ann, the Great\" , ann@example.org\r\n\"Norway\"\r\n");
     game.readProfile();
     EXPECT_EQ(game.objScore->userName(), "Ann, the Great");
     EXPECT_EQ(game.objScore->useremail(), "ann@example.org");

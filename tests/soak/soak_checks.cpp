@@ -50,7 +50,8 @@ std::string at(int x, int y) { return "(" + std::to_string(x) + ", " + std::to_s
 
 }  // namespace
 
-Checker::Checker(const std::string& folder) : m_folder(folder), m_machine(folder), m_reader(m_machine) {
+Checker::Checker(const std::string& folder)
+    : m_folder(folder), m_reading({.folder = folder, .seed = std::nullopt}) {
     for (const auto& entry : std::filesystem::directory_iterator(folder))
         m_startingFiles.insert(entry.path().filename().string());
     m_reader.resetCheats();

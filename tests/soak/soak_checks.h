@@ -2,8 +2,7 @@
 // it ended in and every file it has written, read back through the game's own readers.
 #pragma once
 
-#include "game/frmMain.h"
-#include "platform/fake/fake_platform.h"
+#include "support/game_on_fake.h"
 
 #include <set>
 #include <string>
@@ -45,8 +44,8 @@ private:
     std::set<std::string> m_startingFiles;   // what the folder held before any game
     int64_t m_coinsShortSince = 0;           // fewer coins on the field than needed since then
     int64_t m_lastPlayCheck = 0;
-    plat::fake::FakePlatform m_machine;
-    frmMain m_reader;
+    cbtest::GameOnFake m_reading;            // the second machine and its window
+    frmMain& m_reader = m_reading.game;
 };
 
 }  // namespace soak

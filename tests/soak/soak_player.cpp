@@ -27,7 +27,7 @@ std::string keyNameFor(char c) {
 
 // The nearest coin, as the player hears it: the direction to walk and how long to hold it.
 std::string Session::directionToNearestCoin(int64_t& holdMs) {
-    const frmMain& game = *m_game;
+    const frmMain& game = m_run.game;
     int best = -1, bestX = 0, bestY = 0;
     for (int i = 1; i <= 50; ++i) {
         const CoinSlot& coin = game.arrCoins[i];
@@ -52,7 +52,7 @@ std::string Session::directionToNearestCoin(int64_t& holdMs) {
 }
 
 void Session::playTurn(int64_t now) {
-    frmMain& game = *m_game;
+    frmMain& game = m_run.game;
     const int64_t age = now - m_gameStart;
     if (m_quitting) {
         // The Escape was not taken (its key was still held, or the game was busy): again.
@@ -99,8 +99,8 @@ void Session::playTurn(int64_t now) {
     } else if (r < 0.178) {
         // The player switches to another window for a while: the keyboard is lost.
         const int64_t away = between(100, 3000);
-        m_fake.at(now + 1, [this] { m_fake.setFocus(false); });
-        m_fake.at(now + 1 + away, [this] { m_fake.setFocus(true); });
+        m_run.fake.at(now + 1, [this] { m_run.fake.setFocus(false); });
+        m_run.fake.at(now + 1 + away, [this] { m_run.fake.setFocus(true); });
         ++m_figures.focusLosses;
         m_nextTurn = now + away + between(20, 300);
     } else if (r < 0.22) {
@@ -151,7 +151,7 @@ void Session::breakableTurn(int64_t now) {
 }
 
 void Session::menuTurn(int64_t now) {
-    if (!m_fake.scriptDone()) return;   // keys still on their way
+    if (!m_run.fake.scriptDone()) return;   // keys still on their way
     if (m_playing) return;              // game over's own dialogue; the main menu follows
     const std::string prompt = lastPrompt();
     m_nextTurn = now + between(20, 200);
@@ -199,7 +199,7 @@ void Session::planMainMenu() {
     if (chance(0.65)) {
         for (int index = 1; index <= 6; ++index) {
             if (!chance(index == frmMain::cheatHeadStart ? 0.25 : 0.08)) continue;
-            const std::string code = m_game->arrCheats[index].strCode;
+            const std::string code = m_run.game.arrCheats[index].strCode;
             for (size_t i = 0; i < code.size(); ++i)
                 m_plan.push_back({keyNameFor(code[i]), i + 1 == code.size() ? index : 0});
         }
@@ -216,7 +216,7 @@ void Session::planMainMenu() {
 
 // Types a code as a fast typist does.
 void Session::typeCode(int index, int64_t now) {
-    const std::string code = m_game->arrCheats[index].strCode;
+    const std::string code = m_run.game.arrCheats[index].strCode;
     int64_t at = now + 1;
     for (size_t i = 0; i < code.size(); ++i) {
         tap(at, keyNameFor(code[i]), between(15, 40));
@@ -227,7 +227,7 @@ void Session::typeCode(int index, int64_t now) {
 }
 
 void Session::watchCode(int index, int64_t dueMs) {
-    const frmMain& game = *m_game;
+    const frmMain& game = m_run.game;
     m_code.index = index;
     m_code.dueMs = dueMs;
     m_code.usedBefore = game.lngCheatsUsed;

@@ -31,44 +31,42 @@ std::string queryValue(const std::string& url, const std::string& key) {
     return url.substr(start, url.find('&', start) - start);
 }
 
-void removeWrittenFiles(const std::string& folder) {
+// The shared folder as a fresh installation has it: none of the files the game writes.
+const std::string& freshSoakFolder() {
     std::error_code ignored;
-    for (const char* name : kWrittenFiles) std::filesystem::remove(plat::joinPath(folder, name), ignored);
+    for (const char* name : kWrittenFiles) std::filesystem::remove(plat::joinPath(soakFolder(), name), ignored);
+    return soakFolder();
 }
 
 }  // namespace
 
 Session::Session(uint64_t seed)
     : m_rng(seed * 0x9E3779B97F4A7C15ull + 0x2545F4914F6CDD1Dull),
-      m_folder([] {
-          removeWrittenFiles(soakFolder());
-          return soakFolder();
-      }()),
-      m_fake(m_folder),
-      m_checker(m_folder) {
+      m_run({.folder = freshSoakFolder(), .seed = std::nullopt}),
+      m_checker(m_run.folder) {
     m_targetGames = between(1, kMostGamesPerSession);
     if (const char* path = std::getenv("CLATTERBOX_SOAK_SOUNDLOG"); path && *path) {
         m_soundLog.open(path, std::ios::binary | std::ios::app);
         m_soundLog << "session " << seed << "\n";
     }
-    m_fake.setLogging(m_soundLog.is_open());
-    m_fake.setLogLimit(std::numeric_limits<size_t>::max());
+    m_run.fake.setLogging(m_soundLog.is_open());
+    m_run.fake.setLogLimit(std::numeric_limits<size_t>::max());
     // The clock moves 2 to 16 ms per yield: a fast machine or a slow one. (The scenario
     // tests run at 1 ms; coarser steps let the soak play more games and put more keys
     // into one yield.)
     const int steps[] = {2, 4, 8, 16, 16, 16, 16, 16};
-    m_fake.setStepMs(steps[between(0, 7)]);
-    m_fake.setTimeLimit(int64_t{m_targetGames + 2} * kStuckMs);
-    m_fake.setConnected(chance(0.85));
+    m_run.fake.setStepMs(steps[between(0, 7)]);
+    m_run.fake.setTimeLimit(int64_t{m_targetGames + 2} * kStuckMs);
+    m_run.fake.setConnected(chance(0.85));
     // Some sessions start from options someone chose before.
     if (chance(0.3)) {
         std::string text;
         for (int i = 0; i < 5; ++i) text += chance(0.5) ? "#TRUE#\r\n" : "#FALSE#\r\n";
         text += std::to_string(-50 * between(0, 60)) + "\r\n";
-        std::ofstream(plat::joinPath(m_folder, "options.dat"), std::ios::binary) << text;
+        std::ofstream(plat::joinPath(m_run.folder, "options.dat"), std::ios::binary) << text;
     }
     answerHttp();
-    m_fake.endRunWhen([this] { return onYield(); });
+    m_run.fake.endRunWhen([this] { return onYield(); });
 }
 
 // The score server answers like the real one, refuses, or sends nonsense, by session.
@@ -76,7 +74,7 @@ void Session::answerHttp() {
     const int server = between(0, 9);
     if (server < 4) return;   // no answer: connection refused
     const uint64_t junkSeed = m_rng();
-    m_fake.setHttpHandler([this, server, junkSeed](const std::string& url) {
+    m_run.fake.setHttpHandler([this, server, junkSeed](const std::string& url) {
         plat::HttpResponse response;
         response.ok = true;
         response.status = 200;
@@ -108,20 +106,21 @@ void Session::answerHttp() {
 
 SessionResult Session::run() {
     while (m_result.failures.empty() && m_gamesFinished < m_targetGames) {
-        m_game = std::make_unique<frmMain>(m_fake);
-        m_game->seedRandom(static_cast<uint32_t>(m_rng()));
-        m_lastProgress = m_fake.nowMs();
+        // The program starts again on the same machine: its settings and clock go on.
+        m_run.reopen();
+        m_run.game.seedRandom(static_cast<uint32_t>(m_rng()));
+        m_lastProgress = m_run.fake.nowMs();
         m_nextTurn = 0;
         m_plan.clear();
         ++m_figures.programRuns;
         try {
-            m_game->formLoad();
+            m_run.game.formLoad();
             fail("start-up returned without ending the program");
         } catch (const ProgramExit&) {
-            m_game->formUnload();
+            m_run.game.formUnload();
             // What this run leaves behind reads back as the next start will read it.
             Problems problems;
-            m_checker.checkFiles(*m_game, m_record, m_fake.clipboardText(), problems);
+            m_checker.checkFiles(m_run.game, m_record, m_run.fake.clipboardText(), problems);
             failAll(problems, "after the program ended");
         } catch (const GameEnded&) {
             fail("a game ended outside the main menu");
@@ -131,10 +130,9 @@ SessionResult Session::run() {
         } catch (const std::exception& error) {
             fail(std::string("an exception reached the top: ") + error.what());
         }
-        m_game.reset();
         m_playing = false;
     }
-    m_figures.virtualMs = m_fake.nowMs();
+    m_figures.virtualMs = m_run.fake.nowMs();
     writeSoundLog();
     return m_result;
 }
@@ -144,13 +142,13 @@ SessionResult Session::run() {
 void Session::writeSoundLog() {
     if (!m_soundLog.is_open()) return;
     char line[512];
-    for (const plat::fake::SoundEvent& e : m_fake.log()) {
+    for (const plat::fake::SoundEvent& e : m_run.fake.log()) {
         std::snprintf(line, sizeof line, "%lld %s %s %d %.9g %.9g %.9g %lld\n",
                       static_cast<long long>(e.timeMs), e.name.c_str(), e.op.c_str(), e.bufferId,
                       e.x, e.y, e.z, static_cast<long long>(e.value));
         m_soundLog << line;
     }
-    m_fake.clearLog();
+    m_run.fake.clearLog();
 }
 
 void Session::fail(const std::string& what) {
@@ -163,21 +161,21 @@ void Session::failAll(const Problems& problems, const std::string& when) {
 }
 
 std::string Session::lastPrompt() const {
-    return m_game->objSayBuffer ? m_game->objSayBuffer->name() : std::string();
+    return m_run.game.objSayBuffer ? m_run.game.objSayBuffer->name() : std::string();
 }
 
 bool Session::inMainMenu() const {
-    return m_game->strMode == "menu" &&
+    return m_run.game.strMode == "menu" &&
            contains(kMainMenuPrompts, lastPrompt());
 }
 
 // The player's turn at every yield, inside whatever loop the program is in. True ends
 // the run: a check failed or the program is stuck.
 bool Session::onYield() {
-    if (m_fake.log().size() >= 10000) writeSoundLog();
-    if (!m_game || !m_result.failures.empty()) return true;
-    frmMain& game = *m_game;
-    const int64_t now = m_fake.nowMs();
+    if (m_run.fake.log().size() >= 10000) writeSoundLog();
+    if (!m_result.failures.empty()) return true;
+    frmMain& game = m_run.game;
+    const int64_t now = m_run.fake.nowMs();
     const uintptr_t depth = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
     const std::string& mode = game.strMode;
 
@@ -208,7 +206,7 @@ bool Session::onYield() {
 }
 
 void Session::gameStarted(int64_t now) {
-    frmMain& game = *m_game;
+    frmMain& game = m_run.game;
     m_playing = true;
     m_lastProgress = now;
     ++m_figures.games;
@@ -226,11 +224,11 @@ void Session::gameStarted(int64_t now) {
     m_gameDepth = 0;
     // The codes file is looked for after every game: only a game that earns it writes it.
     std::error_code ignored;
-    std::filesystem::remove(plat::joinPath(m_folder, "game_cheats.txt"), ignored);
+    std::filesystem::remove(plat::joinPath(m_run.folder, "game_cheats.txt"), ignored);
 }
 
 void Session::watchGame(int64_t now, uintptr_t depth) {
-    frmMain& game = *m_game;
+    frmMain& game = m_run.game;
     const std::string& mode = game.strMode;
     const bool inPlay = mode == "game" || mode == "pause game";
     // The game loop's own yield is the shallowest in play; the first second is left out,
@@ -286,7 +284,7 @@ void Session::watchGame(int64_t now, uintptr_t depth) {
 }
 
 void Session::gameFinished(int64_t now) {
-    frmMain& game = *m_game;
+    frmMain& game = m_run.game;
     m_playing = false;
     m_lastProgress = now;
     ++m_gamesFinished;
@@ -320,7 +318,7 @@ void Session::gameFinished(int64_t now) {
         return entry.strText.find("by pressing escape") != std::string::npos;
     });
     if (leftByEscape && !m_enterSent) problems.push_back("a key that goes on ended the game");
-    m_checker.checkFiles(game, m_record, m_fake.clipboardText(), problems);
+    m_checker.checkFiles(game, m_record, m_run.fake.clipboardText(), problems);
     failAll(problems, "after the game");
     m_nextTurn = now + between(0, 300);
 }

@@ -4,8 +4,7 @@
 #include "soak.h"
 #include "soak_checks.h"
 
-#include "game/frmMain.h"
-#include "platform/fake/fake_platform.h"
+#include "support/game_on_fake.h"
 
 #include <algorithm>
 #include <array>
@@ -62,7 +61,7 @@ private:
     double uniform() { return std::uniform_real_distribution<double>(0, 1)(m_rng); }
     bool chance(double p) { return uniform() < p; }
     int between(int low, int high) { return std::uniform_int_distribution<int>(low, high)(m_rng); }
-    void tap(int64_t atMs, const std::string& key, int64_t holdMs = 30) { m_fake.tapKey(atMs, key, holdMs); }
+    void tap(int64_t atMs, const std::string& key, int64_t holdMs = 30) { m_run.fake.tapKey(atMs, key, holdMs); }
     // One of the keys, held for a while. The draws are made one after the other, so that a
     // seed plays the same session whatever order a compiler evaluates arguments in.
     template <size_t N>
@@ -78,10 +77,8 @@ private:
 
     std::mt19937_64 m_rng;
     std::ofstream m_soundLog;         // CLATTERBOX_SOAK_SOUNDLOG: every sound operation, for comparing builds
-    std::string m_folder;
-    plat::fake::FakePlatform m_fake;
+    cbtest::GameOnFake m_run;         // the program folder, the machine, and the window of the program's run
     Checker m_checker;
-    std::unique_ptr<frmMain> m_game;
     SessionResult m_result;
     Figures& m_figures = m_result.figures;
     int m_targetGames = 1;

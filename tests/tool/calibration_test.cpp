@@ -1,6 +1,6 @@
 // The calibration test heard through OpenAL's loopback device: the tone's pan follows
 // the stick's X axis, its pitch the Y axis, and the centre beep is loud, quiet or silent.
-#include "tool_fixture.h"
+#include "support/tool_fixture.h"
 
 #include <cmath>
 #include <complex>

@@ -1,6 +1,6 @@
 // Mapping with the joystick tool: buttons and directions to the selected line, conflicts,
 // automatic scrolling, the keys of the window, and reading and saving joystick.dat.
-#include "tool_fixture.h"
+#include "support/tool_fixture.h"
 
 #include "joystick/tool/assignments.h"
 

@@ -1,6 +1,6 @@
 // The window as a screen reader and the keyboard meet it: accessible names, captions,
 // tab order, the starting focus, the menu, the welcome question and the real message box.
-#include "tool_fixture.h"
+#include "support/tool_fixture.h"
 
 #include "platform/message/qt_message_box.h"
 

@@ -1,7 +1,8 @@
 // The direction of every dependency: each product folder includes only the folders below
 // it (the platform at the bottom; sound files, the scoreboard and the joystick mapping on
 // it; the game on those; the programs on top; the score server on the scoreboard's codec
-// alone), and every source of a folder is listed in its CMakeLists.txt.
+// alone), and every source of a folder is listed in its CMakeLists.txt. Test folders share
+// code only through tests/support.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -196,6 +197,64 @@ TEST(Layers, EverySourceIsListedInItsFoldersCMakeLists) {
         EXPECT_TRUE(std::regex_search(readText(folder / "CMakeLists.txt"), named))
             << listed << " is not listed in " << fs::relative(folder / "CMakeLists.txt", top);
     }
+}
+
+// ---- test code: a test folder includes its own files and tests/support, never another
+// test folder's
+
+// Empty when the test file `from` may include `included` (both paths from tests/), else why not.
+std::string testIncludeProblem(const std::string& from, const std::string& included) {
+    const std::string fromFolder = from.substr(0, from.find('/'));
+    const std::string toFolder = included.substr(0, included.find('/'));
+    if (toFolder == fromFolder || toFolder == "support") return {};
+    return "tests/" + from + " includes tests/" + included +
+           " of another test folder; what test folders share belongs in tests/support";
+}
+
+TEST(Layers, TheTestRuleRefusesEveryIncludeOfAnotherTestFolder) {
+    struct Case {
+        const char* from;
+        const char* included;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"game/items_test.cpp", "support/game_fixture.h", true},
+        {"e2e/player/earplayer.h", "e2e/harness.h", true},
+        {"support/submission_fixture.h", "support/url_query.h", true},
+        {"faults/disk_test.cpp", "tool/tool_fixture.h", false},
+        {"e2e/sound_device_test.cpp", "real/real_support.h", false},
+        {"support/game_fixture.h", "game/fixture.h", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(testIncludeProblem(c.from, c.included).empty(), c.allowed) << c.from << " -> " << c.included;
+}
+
+TEST(Layers, NoTestFolderIncludesAnothersFiles) {
+    const fs::path top = sourceTree();
+    ASSERT_FALSE(top.empty()) << "CLATTERBOX_SOURCE is not set (run the tests through ctest)";
+    const fs::path tests = top / "tests";
+    const std::regex includeLine(R"(^\s*#\s*include\s*"([^"]+)\")");
+    int includes = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(tests)) {
+        if (!entry.is_regular_file() || !isSource(entry.path())) continue;
+        const std::string from = fs::relative(entry.path(), tests).generic_string();
+        std::istringstream lines(readText(entry.path()));
+        std::string line;
+        std::smatch match;
+        while (std::getline(lines, line)) {
+            if (!std::regex_search(line, match, includeLine)) continue;
+            // Beside the including file first, then from tests/, as the compiler looks;
+            // anything else is the product's.
+            fs::path included = entry.path().parent_path() / match[1].str();
+            if (!fs::exists(included)) included = tests / match[1].str();
+            if (!fs::exists(included)) continue;
+            ++includes;
+            const std::string problem =
+                testIncludeProblem(from, fs::relative(included, tests).lexically_normal().generic_string());
+            EXPECT_TRUE(problem.empty()) << problem;
+        }
+    }
+    EXPECT_GT(includes, 0) << "no include of test code was read under " << tests;
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/real.h"
-#include "real/real_support.h"
+#include "support/real_support.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Starting and stopping the real score server for tests, and a server that never answers.
-#include "server_process.h"
+#include "support/server_process.h"
 
 #include <arpa/inet.h>
 #include <csignal>

@@ -1,10 +1,9 @@
-// The shared scenario fixture: a fake machine, the game window on it, and helpers to
-// run the program from its start, or to start a game directly and play passes.
+// The scenario fixture: the game on the fake machine, and helpers to run the program from
+// its start, or to start a game directly and play passes.
 #pragma once
 
-#include "game/frmMain.h"
 #include "support/fake_folder.h"
-#include "platform/fake/fake_platform.h"
+#include "support/game_on_fake.h"
 
 #include <gtest/gtest.h>
 
@@ -24,28 +23,14 @@ enum class Ended {
     GameEnded,    // a game ended and unwound to its caller
 };
 
-class GameFixture : public testing::Test {
+// The scenario tests' game (a recording for every name, the player profile, the test seed).
+class GameFixture : public testing::Test, public GameOnFake {
 public:
-    GameFixture();
-
-    std::string folder;                  // the program folder, with a recording for every name
-    plat::fake::FakePlatform fake;
-    frmMain game;
-
-    // ---- files of the program folder
-    void writeFile(std::string_view name, std::string_view contents);
-    void removeFile(std::string_view name);
-    bool fileExists(std::string_view name) const;
-    std::string readFile(std::string_view name) const;
-
     // ---- the whole program: the Load event (start-up, introduction, menus) as main runs it,
     // then the Unload event when the program ended itself.
     Ended runProgram();
 
     // ---- a game without the menus
-    // Everything start-up prepares for a game (sound device, keyboard, the sound bank and
-    // pools, settings, top ten, joystick mapping), without the introduction and the menu.
-    void prepareLikeStartup();
     // prepareLikeStartup (once), then the reset of a new game at this difficulty: level 1
     // has started, no pass has run yet.
     void startGameDirect(int32_t difficulty = 1);
@@ -71,9 +56,6 @@ public:
     // ---- the sound log
     size_t played(std::string_view name) const;  // plays once and loops of that name
     size_t playedOnce(std::string_view name) const { return fake.count(name, "play"); }
-
-private:
-    bool m_prepared = false;
 };
 
 // A menu heard from its start: the game prepared as start-up leaves it, the sound log

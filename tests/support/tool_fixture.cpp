@@ -1,5 +1,5 @@
 // The tool's test fixture and the Qt application every tool test runs in.
-#include "tool_fixture.h"
+#include "support/tool_fixture.h"
 
 #include "audio/wavefile.h"
 #include "joystick/mapfile.h"

@@ -4,7 +4,7 @@
 
 #include "joystick/tool/frmJoystick.h"
 #include "joystick/tool/toolmachine.h"
-#include "real/real_support.h"
+#include "support/real_support.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

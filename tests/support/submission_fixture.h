@@ -2,16 +2,14 @@
 // profile in place, the prompt channel working, and a player who answers prompts.
 #pragma once
 
-#include "game/frmMain.h"
-#include "support/fake_folder.h"
-#include "platform/fake/fake_platform.h"
 #include "platform/real.h"
 #include "scoreboard/brindleScore.h"
-#include "url_query.h"
+#include "support/fake_folder.h"
+#include "support/game_on_fake.h"
+#include "support/url_query.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -24,11 +22,10 @@ inline plat::HttpResponse overCurl(plat::fake::FakePlatform& machine, const std:
     return plat::curlGet(url, machine.httpRequests().back().timeouts);
 }
 
-class SubmissionFixture : public testing::Test {
+// The scenario tests' game (a recording for every name, the player profile, the test seed).
+class SubmissionFixture : public testing::Test, public cbtest::GameOnFake {
 protected:
-    SubmissionFixture() : folder(plat::fake::makeFakeProgramFolder()), fake(folder), game(fake) {
-        game.seedRandom(20240315);
-        writeProgramFile("config.dat", "\"Tester\",\"tester@example.com\",\"Nowhere\"\r\n");
+    SubmissionFixture() {
         fake.setHttpHandler([this](const std::string& url) {
             sent.push_back(parseUrl(url));
             return answer(url);
@@ -54,10 +51,6 @@ protected:
     // The fake machine hands every request to curl, with the time-outs the game asked for.
     void answerOverCurl() {
         answer = [this](const std::string& url) { return overCurl(fake, url); };
-    }
-
-    void writeProgramFile(const std::string& name, const std::string& contents) {
-        std::ofstream(plat::joinPath(folder, name), std::ios::binary) << contents;
     }
 
     // Runs game code until it returns or the script ends it; true when it returned.
@@ -127,9 +120,6 @@ protected:
         game.storeGameScore();
     }
 
-    std::string folder;
-    plat::fake::FakePlatform fake;
-    frmMain game;
     std::vector<ParsedUrl> sent;
     std::function<plat::HttpResponse(const std::string&)> answer = [](const std::string&) {
         plat::HttpResponse refused;

@@ -1,39 +1,9 @@
-// The shared scenario fixture.
-#include "fixture.h"
+// The scenario fixture.
+#include "support/game_fixture.h"
 
-#include <filesystem>
-#include <fstream>
 #include <limits>
-#include <sstream>
 
 namespace cbtest {
-
-GameFixture::GameFixture()
-    : folder(plat::fake::makeFakeProgramFolder()), fake(folder), game(fake) {
-    game.seedRandom(20240315);
-    // The player profile that the scoreboard's check asks for.
-    writeFile("config.dat", "\"Tester\",\"tester@example.com\",\"Nowhere\"\r\n");
-}
-
-void GameFixture::writeFile(std::string_view name, std::string_view contents) {
-    std::ofstream out(plat::joinPath(folder, name), std::ios::binary | std::ios::trunc);
-    out << contents;
-}
-
-void GameFixture::removeFile(std::string_view name) {
-    std::filesystem::remove(plat::joinPath(folder, name));
-}
-
-bool GameFixture::fileExists(std::string_view name) const {
-    return std::filesystem::exists(plat::joinPath(folder, name));
-}
-
-std::string GameFixture::readFile(std::string_view name) const {
-    std::ifstream in(plat::joinPath(folder, name), std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 Ended GameFixture::runGuarded(const std::function<void()>& body) {
     try {
@@ -52,25 +22,6 @@ Ended GameFixture::runProgram() {
     const Ended ended = runGuarded([this] { game.formLoad(); });
     if (ended == Ended::ProgramExit) game.formUnload();
     return ended;
-}
-
-void GameFixture::prepareLikeStartup() {
-    if (m_prepared) return;
-    m_prepared = true;
-    game.objDS = fake.sound();
-    game.setUpKeyboard();
-    game.resetCheats();
-    game.strMode = "play sound";
-    game.loadFirstSounds();
-    game.makeSoundPools();
-    game.loadSoundBank();
-    game.buildLearnSounds();
-    game.readOptions();
-    game.readKeyMap();
-    game.lngMusicVolume = game.lngSavedVolume;
-    if (game.blnBackgroundMusic) game.loadGameMusic();
-    game.readHighScores();
-    game.loadJoystickMap();
 }
 
 void GameFixture::startGameDirect(int32_t difficulty) {
