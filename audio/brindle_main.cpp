@@ -5,6 +5,7 @@
 #include "platform/platform.h"
 
 #include <cstdio>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -30,19 +31,19 @@ int main(int argc, char** argv) {
     const std::string in = argv[1];
     const std::string out = argv[2];
 
-    std::vector<uint8_t> file;
-    if (!readWholeFile(in, file)) {
+    std::optional<std::string> contents = plat::readWholeFile(in);
+    if (!contents) {
         std::fprintf(stderr, "brindle: %s: cannot be read\n", in.c_str());
         return 1;
     }
+    const std::span file(reinterpret_cast<uint8_t*>(contents->data()), contents->size());
     WaveHeader header;
     if (const WaveError error = parseWaveHeader(file, header); error != WaveError::None) {
         std::fprintf(stderr, "brindle: %s: %s\n", in.c_str(), waveErrorText(error));
         return 1;
     }
-    scrambleBytes(std::span(file).subspan(header.dataOffset, header.dataLength));
-    const std::string_view contents(reinterpret_cast<const char*>(file.data()), file.size());
-    if (!plat::writeFileAtomic(out, contents)) {
+    scrambleBytes(file.subspan(header.dataOffset, header.dataLength));
+    if (!plat::writeFileAtomic(out, *contents)) {
         std::fprintf(stderr, "brindle: %s: cannot be written\n", out.c_str());
         return 1;
     }

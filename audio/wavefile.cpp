@@ -2,10 +2,13 @@
 #include "audio/wavefile.h"
 
 #include <cstring>
-#include <fstream>
 #include <utility>
 
 namespace {
+
+std::span<const uint8_t> bytesOf(std::string_view text) {
+    return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+}
 
 uint16_t read16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
@@ -81,27 +84,14 @@ WaveError parseWaveHeader(std::span<const uint8_t> file, WaveHeader& header) {
     }
 }
 
-bool readWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size < 0) return false;
-    in.seekg(0);
-    bytes.resize(static_cast<size_t>(size));
-    in.read(reinterpret_cast<char*>(bytes.data()), size);
-    return static_cast<bool>(in) || size == 0;
-}
-
 bool readWaveFile(std::string_view folder, std::string_view fileName, bool plain,
                   plat::WaveData& wave, WaveError* why) {
-    WaveError error = WaveError::CannotOpen;
-    std::vector<uint8_t> file;
+    const std::optional<std::string> contents = plat::readWholeFile(plat::joinPath(folder, fileName));
     WaveHeader header;
-    if (readWholeFile(plat::joinPath(folder, fileName), file))
-        error = parseWaveHeader(file, header);
+    const WaveError error = contents ? parseWaveHeader(bytesOf(*contents), header) : WaveError::CannotOpen;
     if (why) *why = error;
     if (error != WaveError::None) return false;
+    const std::span<const uint8_t> file = bytesOf(*contents);
 
     wave.format = header.format;
     wave.length = header.dataLength;

@@ -54,5 +54,3 @@ void scrambleBytes(std::span<uint8_t> bytes);
 std::vector<uint8_t> buildWaveFile(const plat::WaveFormat& format,
                                    std::span<const uint8_t> samples);
 
-// Reads a whole file; false when it cannot be read.
-bool readWholeFile(const std::string& path, std::vector<uint8_t>& bytes);

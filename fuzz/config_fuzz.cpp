@@ -1,26 +1,32 @@
-// "config.dat", the player profile, as the game reads it, and the name, e-mail and
+// "config.dat", the player profile, as the game parses it, and the name, e-mail and
 // country it gives travelling in the query of a posted score.
 #include "fuzz/fuzz_support.h"
+#include "game/files.h"
 #include "scoreboard/brindleScore.h"
 #include "support/url_query.h"
 
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzz::writeInput("config.dat", data, size);
-    auto run = fuzz::newGame();
-    frmMain& game = run->game;
-    game.checkProfile();
-    game.readProfile();
-    fuzz::check(game.objScore != nullptr, "no scoreboard client after the profile check");
+    const gamefiles::Profile profile =
+        gamefiles::parseProfileText(std::string_view(reinterpret_cast<const char*>(data), size));
+    fuzz::check(profile.name.size() + profile.email.size() + profile.country.size() <= size,
+                "the profile holds more than the file");
+
+    auto fake = fuzz::newFake();
+    brindleScore score(*fake);
+    score.init();
+    score.userName(profile.name);
+    score.useremail(profile.email);
+    score.usercountry(profile.country);
 
     std::string posted;
-    run->fake.setHttpHandler([&posted](const std::string& url) {
+    fake->setHttpHandler([&posted](const std::string& url) {
         posted = url;
         return fuzz::okReply("OK");
     });
-    game.objScore->storeScore("", 12345, 2, 7, "", false);
-    fuzz::check(game.objScore->sendScore(0) == brindleScore::kDone, "the score was not sent");
+    score.storeScore("", 12345, 2, 7, "", false);
+    fuzz::check(score.sendScore(0) == brindleScore::kDone, "the score was not sent");
 
     // Whatever the profile holds, the query carries exactly the post's keys, each once: a
     // value left unencoded would split into keys of its own or hide one.
@@ -31,6 +37,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzz::check(post.query.count(key) == 1, std::string("the query does not hold ") + key + " once");
     fuzz::check(post.query.size() == 10, "the query holds a key of the profile's making");
     // The country travels as the profile gives it (only the name and e-mail are filtered).
-    fuzz::check(post.get("UserCountry") == game.objScore->usercountry(), "the country changed on its way");
+    fuzz::check(post.get("UserCountry") == score.usercountry(), "the country changed on its way");
     return 0;
 }

@@ -1,7 +1,8 @@
-// "highscor.dat" as the game reads it at start-up, a score filed into the table read, the
-// best score spoken, and the table written and read back. The last bytes of the input
+// "highscor.dat" as the game parses it at start-up, a score filed into the table read, the
+// best score spoken, and the table written and parsed back. The last bytes of the input
 // give the score and the difficulty; the rest is the file.
 #include "fuzz/fuzz_support.h"
+#include "game/files.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -10,11 +11,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int32_t score = input.ConsumeIntegral<int32_t>();
     const int32_t difficulty = input.ConsumeIntegralInRange<int32_t>(1, 3);
     const std::string file = input.ConsumeRemainingBytesAsString();
-    fuzz::writeInput("highscor.dat", file);
+
+    const gamefiles::Parsed<gamefiles::HighScoreTable> parsed = gamefiles::parseHighScoreText(file);
+    fuzz::check(parsed.value.has_value() != !parsed.error.empty(), "a refusal without a reason, or a reason with a value");
 
     auto run = fuzz::newGame();
     frmMain& game = run->game;
-    game.readHighScores();
+    game.arrHighScores = parsed.value.value_or(gamefiles::HighScoreTable{});
     game.lngScore = score;
     game.lngLevel = 1;
     game.lngDifficulty = difficulty;
@@ -30,9 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         game.sayNumber(true);
     }
 
-    game.writeHighScores();
-    auto again = fuzz::newGame();
-    again->game.readHighScores();
-    fuzz::check(again->game.arrHighScores == game.arrHighScores, "the table changed on its way back");
+    const gamefiles::Parsed<gamefiles::HighScoreTable> back =
+        gamefiles::parseHighScoreText(gamefiles::formatHighScoreFile(game.arrHighScores));
+    fuzz::check(back.value == game.arrHighScores, "the table changed on its way back");
     return 0;
 }

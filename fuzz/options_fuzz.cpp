@@ -1,26 +1,18 @@
-// "options.dat" as the game reads it at start-up, and written back as the game does.
+// "options.dat" as the game parses it at start-up, and written back as the game does.
 #include "fuzz/fuzz_support.h"
-
-#include <array>
+#include "game/files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzz::writeInput("options.dat", data, size);
-    auto run = fuzz::newGame();
-    frmMain& game = run->game;
-    game.readOptions();
-    fuzz::check(game.lngSavedVolume >= -3000 && game.lngSavedVolume <= 0, "volume out of range");
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    const gamefiles::Parsed<gamefiles::Options> parsed = gamefiles::parseOptionsText(text);
+    fuzz::check(parsed.value.has_value() != !parsed.error.empty(), "a refusal without a reason, or a reason with a value");
+    if (!parsed.value) return 0;
+    const gamefiles::Options& options = *parsed.value;
+    fuzz::check(options.lngSavedVolume >= gamefiles::kQuietestVolume && options.lngSavedVolume <= 0,
+                "volume out of range");
 
     // What the game writes reads back as the same options.
-    const auto flags = [](const frmMain& g) {
-        return std::array<bool, 5>{g.blnBackgroundMusic, g.blnAllCoins, g.blnAutoPost, g.blnAutoStats,
-                                   g.blnUseJoystick};
-    };
-    game.lngMusicVolume = game.lngSavedVolume;
-    game.writeOptions();
-    auto again = fuzz::newGame();
-    again->game.readOptions();
-    const frmMain& back = again->game;
-    fuzz::check(flags(back) == flags(game), "an option changed on its way back");
-    fuzz::check(back.lngSavedVolume == game.lngSavedVolume, "the volume changed on its way back");
+    const gamefiles::Parsed<gamefiles::Options> back = gamefiles::parseOptionsText(gamefiles::formatOptionsFile(options));
+    fuzz::check(back.value == options, "an option changed on its way back");
     return 0;
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "audio/speechrate.h"
+#include "game/files.h"
 #include "game/keymap.h"
 #include "platform/platform.h"
 
@@ -613,11 +614,10 @@ public:
     void applyKindVolume(plat::SoundKind kind);
     void readSpeechRate();               // start-up, before any speech is loaded
     void writeSpeechRate();
-    // The sequential text form shared by the settings and top-ten files: values split at
-    // commas and line ends; "#TRUE#"/"#FALSE#" and decimal numbers (false when malformed).
-    static std::vector<std::string> splitSequentialValues(std::string_view text);
-    static bool parseSequentialBoolean(std::string_view value, bool& result);
-    static bool parseSequentialNumber(std::string_view value, int32_t& result);
+    // A file of the program folder, whole; nothing when it is missing, is no normal file,
+    // cannot be read or is longer than `largest` bytes.
+    std::optional<std::string> readProgramFile(std::string_view name, size_t largest = gamefiles::kLargestSmallFile);
+    bool writeProgramFile(std::string_view name, std::string_view contents);   // whole or not at all
 
     // =====================================================================
     // --- game/robot.cpp: the robot and the mover table ---
@@ -689,7 +689,7 @@ public:
     // Lifetimes: the run; intFiledPosition is set as each game's score is filed.
     // The local top ten: [position 1..10, 11 the score being filed][field 1 score,
     // 2 level][difficulty 1..3]; index 0 of every dimension is unused.
-    std::array<std::array<std::array<int32_t, 4>, 3>, 12> arrHighScores{};
+    gamefiles::HighScoreTable arrHighScores{};
     int16_t intFiledPosition = 0;        // where this game's score was filed, 0 when it was not
     void createHighScoreFile();          // 30 lines "0,0" when "highscor.dat" is missing
     void readHighScores();               // a damaged or short file reads as an empty table

@@ -1,92 +1,19 @@
 // The end of a game and the local top ten per difficulty ("highscor.dat").
 #include "game/frmMain.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <fstream>
-#include <vector>
-
-namespace {
-
-std::string highScorePath(plat::Platform& platform) {
-    return plat::joinPath(platform.programFolder(), "highscor.dat");
-}
-
-// The 60 values of the file, or nothing when it holds fewer or something that is not a
-// whole number. Commas and line ends separate values alike, so both layouts read the same.
-std::vector<int32_t> readSixtyValues(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
-    std::vector<int32_t> values;
-    std::string token;
-    auto takeToken = [&]() -> bool {
-        // Spaces around a value are allowed; an empty field between two commas is not.
-        const auto first = token.find_first_not_of(" \t");
-        if (first == std::string::npos) return false;
-        const auto last = token.find_last_not_of(" \t");
-        const std::string text = token.substr(first, last - first + 1);
-        char* end = nullptr;
-        errno = 0;
-        const long long value = std::strtoll(text.c_str(), &end, 10);
-        if (errno != 0 || end != text.c_str() + text.size() || value < INT32_MIN || value > INT32_MAX)
-            return false;
-        values.push_back(static_cast<int32_t>(value));
-        return true;
-    };
-    char c;
-    bool afterComma = false;
-    while (values.size() < 60 && in.get(c)) {
-        if (c == ',') {
-            if (!takeToken()) return {};
-            token.clear();
-            afterComma = true;
-        } else if (c == '\r' || c == '\n') {
-            // A line end closes a value; the blank "line" between CR and LF is no value.
-            if (token.find_first_not_of(" \t") != std::string::npos || afterComma) {
-                if (!takeToken()) return {};
-            }
-            token.clear();
-            afterComma = false;
-        } else {
-            token += c;
-            if (token.size() > 32) return {};   // no number is that long
-        }
-    }
-    if (values.size() < 60 && token.find_first_not_of(" \t") != std::string::npos) {
-        if (!takeToken()) return {};
-    }
-    if (values.size() < 60) return {};
-    return values;
-}
-
-}  // namespace
-
 void frmMain::createHighScoreFile() {
-    const std::string path = highScorePath(platform);
-    if (fileExists(path)) return;
-    std::string contents;
-    for (int i = 0; i < 30; ++i) contents += "0,0\r\n";
-    plat::writeFileAtomic(path, contents);
+    if (fileExists(plat::joinPath(platform.programFolder(), gamefiles::kHighScoreFile))) return;
+    writeProgramFile(gamefiles::kHighScoreFile, gamefiles::formatEmptyHighScoreFile());
 }
 
 void frmMain::readHighScores() {
-    arrHighScores = {};
-    const std::vector<int32_t> values = readSixtyValues(highScorePath(platform));
-    if (values.empty()) return;   // missing, short or damaged: an empty table
-    size_t next = 0;
-    for (int d = 1; d <= 3; ++d)
-        for (int position = 1; position <= 10; ++position)
-            for (int field = 1; field <= 2; ++field)
-                arrHighScores[position][field][d] = values[next++];
+    const std::optional<std::string> text = readProgramFile(gamefiles::kHighScoreFile);
+    arrHighScores = text ? gamefiles::parseHighScoreText(*text).value.value_or(gamefiles::HighScoreTable{})
+                         : gamefiles::HighScoreTable{};
 }
 
 void frmMain::writeHighScores() {
-    std::string contents;
-    for (int d = 1; d <= 3; ++d)
-        for (int position = 1; position <= 10; ++position)
-            for (int field = 1; field <= 2; ++field)
-                contents += std::to_string(arrHighScores[position][field][d]) + "\r\n";
-    plat::writeFileAtomic(highScorePath(platform), contents);
+    writeProgramFile(gamefiles::kHighScoreFile, gamefiles::formatHighScoreFile(arrHighScores));
 }
 
 void frmMain::fileHighScore() {

@@ -1,16 +1,13 @@
-// The settings files: "options.dat" and "speaker setting.dat", in the sequential text form.
+// The settings: "options.dat" and "speaker setting.dat" in the program folder, and the
+// choices kept in the per-user settings store.
 #include "game/frmMain.h"
 
-#include "audio/wavefile.h"
+#include "game/sequential.h"
 
-#include <algorithm>
 #include <cmath>
-#include <charconv>
 
 namespace {
 
-const char* const kOptionsFile = "options.dat";
-const char* const kSpeakerFile = "speaker setting.dat";
 // The headphone choice lives in the per-user settings store, so that the options file
 // keeps its six lines.
 const char* const kSettingsApp = "clatterbox";
@@ -23,99 +20,44 @@ const char* const kKindVolumeKeys[] = {"speech volume", "effects volume", "music
 constexpr int16_t kFullLevel = 10;
 const char* const kSpeechRateKey = "speech rate";  // percent of the recorded speed
 
-std::string booleanText(bool value) { return value ? "#TRUE#" : "#FALSE#"; }
-
 }  // namespace
 
-// Values up to the next comma or line end, leading spaces skipped; an empty last line
-// gives no value.
-std::vector<std::string> frmMain::splitSequentialValues(std::string_view text) {
-    std::vector<std::string> values;
-    size_t at = 0;
-    while (at < text.size()) {
-        while (at < text.size() && text[at] == ' ') ++at;
-        size_t end = at;
-        while (end < text.size() && text[end] != ',' && text[end] != '\r' && text[end] != '\n') ++end;
-        values.emplace_back(text.substr(at, end - at));
-        while (!values.back().empty() && values.back().back() == ' ') values.back().pop_back();
-        at = end;
-        if (at < text.size() && text[at] == ',') {
-            ++at;
-            if (at == text.size()) values.emplace_back();
-        } else {
-            // A line end: CR LF, a lone LF or a lone CR.
-            if (at < text.size() && text[at] == '\r') ++at;
-            if (at < text.size() && text[at] == '\n') ++at;
-        }
-    }
-    return values;
+std::optional<std::string> frmMain::readProgramFile(std::string_view name, size_t largest) {
+    return plat::readWholeFile(plat::joinPath(platform.programFolder(), name), largest);
 }
 
-bool frmMain::parseSequentialBoolean(std::string_view value, bool& result) {
-    if (value != "#TRUE#" && value != "#FALSE#") return false;
-    result = value == "#TRUE#";
-    return true;
+bool frmMain::writeProgramFile(std::string_view name, std::string_view contents) {
+    return plat::writeFileAtomic(plat::joinPath(platform.programFolder(), name), contents);
 }
 
-bool frmMain::parseSequentialNumber(std::string_view value, int32_t& result) {
-    const char* last = value.data() + value.size();
-    const auto [end, error] = std::from_chars(value.data(), last, result);
-    return !value.empty() && error == std::errc() && end == last;
-}
-
-// A missing file gives the defaults; so does a damaged one (too few values, or a value
-// of the wrong kind), rather than half-read options.
+// A missing file gives the defaults; so does a damaged one, rather than half-read options.
 void frmMain::readOptions() {
-    blnBackgroundMusic = true;
-    blnAllCoins = false;
-    blnAutoPost = false;
-    blnAutoStats = false;
-    blnUseJoystick = true;
-    lngSavedVolume = 0;
-
-    std::vector<uint8_t> bytes;
-    const std::string path = plat::joinPath(platform.programFolder(), kOptionsFile);
-    if (!fileExists(path) || !readWholeFile(path, bytes)) return;
-    const std::vector<std::string> values =
-        splitSequentialValues(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-    if (values.size() < 6) return;
-    bool flags[5] = {};
-    int32_t volume = 0;
-    for (int k = 0; k < 5; ++k) {
-        if (!parseSequentialBoolean(values[k], flags[k])) return;
-    }
-    if (!parseSequentialNumber(values[5], volume)) return;
-    blnBackgroundMusic = flags[0];
-    blnAllCoins = flags[1];
-    blnAutoPost = flags[2];
-    blnAutoStats = flags[3];
-    blnUseJoystick = flags[4];
-    lngSavedVolume = std::clamp(volume, -3000, 0);
+    gamefiles::Options options;
+    if (const std::optional<std::string> text = readProgramFile(gamefiles::kOptionsFile))
+        options = gamefiles::parseOptionsText(*text).value.value_or(gamefiles::Options{});
+    blnBackgroundMusic = options.blnBackgroundMusic;
+    blnAllCoins = options.blnAllCoins;
+    blnAutoPost = options.blnAutoPost;
+    blnAutoStats = options.blnAutoStats;
+    blnUseJoystick = options.blnUseJoystick;
+    lngSavedVolume = options.lngSavedVolume;
 }
 
 // Line 6 is the working volume, so a volume set during play is kept.
 void frmMain::writeOptions() {
-    std::string text;
-    for (bool flag : {blnBackgroundMusic, blnAllCoins, blnAutoPost, blnAutoStats, blnUseJoystick}) {
-        text += booleanText(flag) + "\r\n";
-    }
-    text += std::to_string(lngMusicVolume) + "\r\n";
-    plat::writeFileAtomic(plat::joinPath(platform.programFolder(), kOptionsFile), text);
+    writeProgramFile(gamefiles::kOptionsFile,
+                     gamefiles::formatOptionsFile({blnBackgroundMusic, blnAllCoins, blnAutoPost, blnAutoStats,
+                                                   blnUseJoystick, lngMusicVolume}));
 }
 
-// Only exactly "n" reverses the speakers; a missing or empty file leaves them as they are made.
+// A missing or empty file leaves the speakers as they are made.
 void frmMain::readSpeakerSetting() {
-    blnSwapSpeakers = false;
-    std::vector<uint8_t> bytes;
-    const std::string path = plat::joinPath(platform.programFolder(), kSpeakerFile);
-    if (!fileExists(path) || !readWholeFile(path, bytes)) return;
-    const std::vector<std::string> values =
-        splitSequentialValues(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-    blnSwapSpeakers = !values.empty() && values[0] == "n";
+    const std::optional<std::string> text = readProgramFile(gamefiles::kSpeakerFile);
+    blnSwapSpeakers = text && gamefiles::parseSpeakerText(*text);
 }
 
 void frmMain::writeSpeakerSetting(bool correct) {
-    plat::writeFileAtomic(plat::joinPath(platform.programFolder(), kSpeakerFile), correct ? "y\r\n" : "n\r\n");
+    writeProgramFile(gamefiles::kSpeakerFile, gamefiles::formatSpeakerFile(correct));
 }
 
 // A stored choice the sound system refuses now (no headphone rendering here) leaves it off
@@ -152,8 +94,8 @@ void frmMain::writeHeadphoneSetting() {
 void frmMain::readKindVolumes() {
     for (size_t kind = 0; kind < arrKindLevels.size(); ++kind) {
         const std::string text = platform.getSetting(kSettingsApp, kSoundSection, kKindVolumeKeys[kind], "");
-        int32_t level = kFullLevel;
-        if (!parseSequentialNumber(text, level) || level < 1 || level > kFullLevel) level = kFullLevel;
+        int32_t level = sequential::parseNumber(text).value_or(kFullLevel);
+        if (level < 1 || level > kFullLevel) level = kFullLevel;
         arrKindLevels[kind] = static_cast<int16_t>(level);
         applyKindVolume(static_cast<plat::SoundKind>(kind));
     }
@@ -173,9 +115,9 @@ void frmMain::applyKindVolume(plat::SoundKind kind) {
 
 // Only a rate the menu offers is taken; anything else is the recorded speed.
 void frmMain::readSpeechRate() {
-    int32_t percent = kNormalSpeechRate;
     const std::string text = platform.getSetting(kSettingsApp, kSoundSection, kSpeechRateKey, "");
-    if (!parseSequentialNumber(text, percent) || !isSpeechRate(percent)) percent = kNormalSpeechRate;
+    int32_t percent = sequential::parseNumber(text).value_or(kNormalSpeechRate);
+    if (!isSpeechRate(percent)) percent = kNormalSpeechRate;
     setSpeechRate(static_cast<int16_t>(percent));
 }
 

@@ -4,13 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 namespace {
-
-constexpr const char* kPlaceholder = "No Statistics Available";
-constexpr int kReportsKept = 50;
 
 // Days since 1970-01-01 of a calendar date (proleptic Gregorian).
 int64_t daysFromCivil(int64_t y, unsigned m, unsigned d) {
@@ -42,29 +37,6 @@ std::string difficultyName(int32_t difficulty) {
         case 3: return "Crazy";
         default: return "";
     }
-}
-
-std::string readWholeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
-    std::ostringstream contents;
-    contents << in.rdbuf();
-    return contents.str();
-}
-
-// The lines of a text, each without its line end (CR LF or a lone LF).
-std::vector<std::string> splitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(std::move(line));
-        start = end + 1;
-    }
-    return lines;
 }
 
 }  // namespace
@@ -105,9 +77,8 @@ void frmMain::statsLine(const std::string& text) {
 }
 
 void frmMain::writeStatsReport() {
-    const std::string path = plat::joinPath(platform.programFolder(), "stats.txt");
-    std::string older = readWholeFile(path);
-    if (older.empty()) older = std::string(kPlaceholder) + "\r\n";
+    // A missing or unreadable file holds no older report.
+    const std::string older = readProgramFile(gamefiles::kStatsFile, gamefiles::kLargestStatsFile).value_or("");
 
     platform.setClipboardText("");
     strStats.clear();
@@ -146,17 +117,8 @@ void frmMain::writeStatsReport() {
     }
     statsLine("");
 
-    // The older reports follow, up to the line that would begin the 50th report.
-    std::string contents = strStats;
-    int reports = 0;
-    for (const std::string& line : splitLines(older)) {
-        if (line.rfind("**", 0) == 0 && ++reports == kReportsKept) break;
-        if (line == kPlaceholder) continue;
-        contents += line;
-        contents += "\r\n";
-    }
     // Written whole under another name and renamed into place: a crash keeps the old file.
-    plat::writeFileAtomic(path, contents);
+    writeProgramFile(gamefiles::kStatsFile, gamefiles::formatStatsFile(strStats, older));
 
     platform.setClipboardText(strStats);
 }

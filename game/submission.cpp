@@ -4,43 +4,6 @@
 #include "scoreboard/brindleScore.h"
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <vector>
-
-namespace {
-
-// The values of a file written as a comma- or line-separated list, where a value may
-// stand in double quotes (which are removed) and spaces around a value do not count.
-std::vector<std::string> readListValues(std::istream& in) {
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    const std::string text = buffer.str();
-    std::vector<std::string> values;
-    size_t i = 0;
-    while (i < text.size()) {
-        while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-        std::string value;
-        if (i < text.size() && text[i] == '"') {
-            const size_t close = text.find('"', i + 1);
-            value = text.substr(i + 1, (close == std::string::npos ? text.size() : close) - i - 1);
-            i = close == std::string::npos ? text.size() : close + 1;
-            while (i < text.size() && text[i] != ',' && text[i] != '\r' && text[i] != '\n') ++i;
-        } else {
-            const size_t start = i;
-            while (i < text.size() && text[i] != ',' && text[i] != '\r' && text[i] != '\n') ++i;
-            value = text.substr(start, i - start);
-            while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.pop_back();
-        }
-        values.push_back(value);
-        // One separator ends the value; a line end may be CR LF.
-        if (i < text.size() && text[i] == '\r') ++i;
-        if (i < text.size() && (text[i] == ',' || text[i] == '\n')) ++i;
-    }
-    return values;
-}
-
-}  // namespace
 
 std::string frmMain::statsUploadPath() {
     const std::string folder = strSystemFolder.empty() ? platform.systemFolder() : strSystemFolder;
@@ -51,7 +14,7 @@ std::string frmMain::statsUploadPath() {
 // for the rest of the run.
 void frmMain::checkProfile() {
     std::error_code error;
-    if (!std::filesystem::exists(plat::joinPath(platform.programFolder(), "config.dat"), error)) {
+    if (!std::filesystem::exists(plat::joinPath(platform.programFolder(), gamefiles::kProfileFile), error)) {
         strMode = kModePlaySound;
         playAndWait("sayConfigFirst");
         throw ProgramExit{};
@@ -64,12 +27,10 @@ void frmMain::checkProfile() {
 
 void frmMain::readProfile() {
     if (!objScore) return;
-    std::ifstream file(plat::joinPath(platform.programFolder(), "config.dat"), std::ios::binary);
-    std::vector<std::string> values = readListValues(file);
-    values.resize(3);
-    objScore->userName(values[0]);
-    objScore->useremail(values[1]);
-    objScore->usercountry(values[2]);
+    const gamefiles::Profile profile = gamefiles::parseProfileText(readProgramFile(gamefiles::kProfileFile).value_or(""));
+    objScore->userName(profile.name);
+    objScore->useremail(profile.email);
+    objScore->usercountry(profile.country);
 }
 
 void frmMain::storeGameScore() {

@@ -5,8 +5,7 @@
 
 #include <cctype>
 #include <charconv>
-#include <fstream>
-#include <sstream>
+#include <optional>
 #include <sys/stat.h>
 
 namespace joymap {
@@ -87,15 +86,13 @@ ReadResult readMapFile(const std::string& path) {
         missing.values = defaultMapping();
         return missing;
     }
-    std::ifstream file(path, std::ios::binary);
-    if (!file || !S_ISREG(info.st_mode)) {
+    const std::optional<std::string> contents = plat::readWholeFile(path);
+    if (!contents) {
         ReadResult unreadable;
         unreadable.values.fill(kNoInput);
         return failure(std::move(unreadable), ReadStatus::Unreadable, 75, "Path/File access error");
     }
-    std::ostringstream contents;
-    contents << file.rdbuf();
-    return parseMapText(contents.str());
+    return parseMapText(*contents);
 }
 
 std::string formatMapFile(const Mapping& values) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -236,6 +237,10 @@ public:
     // The machine reports a network connection that can reach this server's address.
     virtual bool isConnected(std::string_view serverAddress) = 0;
 };
+
+// The whole contents of a normal file; nothing when it is missing, is no normal file
+// (a folder, a pipe), cannot be read, or is longer than `largest` bytes.
+std::optional<std::string> readWholeFile(const std::string& path, size_t largest = SIZE_MAX);
 
 // Writes a whole file under a temporary name and renames it into place, so that
 // a crash never leaves half a file. False when it cannot be written.

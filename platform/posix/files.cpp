@@ -1,5 +1,5 @@
-// File helpers shared by every backend: whole-file writes that never leave half a file, and
-// the files that hold a recording.
+// File helpers shared by every backend: whole-file reads, whole-file writes that never leave
+// half a file, and the files that hold a recording.
 #include "platform/platform.h"
 
 #include <cerrno>
@@ -59,6 +59,33 @@ void removeAbandonedTemporaries(const std::string& path) {
 }
 
 }  // namespace
+
+// Opened without waiting, so that a pipe put where a file belongs cannot hold the game up;
+// only a normal file is read.
+std::optional<std::string> readWholeFile(const std::string& path, size_t largest) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || static_cast<uint64_t>(info.st_size) > largest) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    std::string contents(static_cast<size_t>(info.st_size), '\0');
+    size_t got = 0;
+    while (got < contents.size()) {
+        const ssize_t n = ::read(fd, contents.data() + got, contents.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) break;   // the file shrank while it was read
+        got += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    contents.resize(got);
+    return contents;
+}
 
 bool writeFileAtomic(const std::string& path, std::string_view contents) {
     removeAbandonedTemporaries(path);

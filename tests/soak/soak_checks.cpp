@@ -1,6 +1,8 @@
 // The soak's checks of the running game, of a finished game and of the files it wrote.
 #include "soak_checks.h"
 
+#include "game/sequential.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -158,12 +160,10 @@ void Checker::checkFiles(frmMain& game, const Record& record, const std::string&
 
     // The top ten: sixty whole numbers, read back equal to the table the game holds.
     {
-        const std::vector<std::string> values = frmMain::splitSequentialValues(readText(path("highscor.dat")));
+        const std::vector<std::string> values = sequential::splitValues(readText(path("highscor.dat"))).values;
         expect(values.size() == 60, "highscor.dat holds " + std::to_string(values.size()) + " values");
-        for (const std::string& value : values) {
-            int32_t number = 0;
-            expect(frmMain::parseSequentialNumber(value, number), "highscor.dat holds \"" + value + "\"");
-        }
+        for (const std::string& value : values)
+            expect(sequential::parseNumber(value).has_value(), "highscor.dat holds \"" + value + "\"");
         m_reader.readHighScores();
         for (int d = 1; d <= 3; ++d) {
             for (int position = 1; position <= 10; ++position) {
@@ -181,17 +181,13 @@ void Checker::checkFiles(frmMain& game, const Record& record, const std::string&
 
     // The options: six values of the right kinds, read back as the game holds them.
     if (exists("options.dat")) {
-        const std::vector<std::string> values = frmMain::splitSequentialValues(readText(path("options.dat")));
+        const std::vector<std::string> values = sequential::splitValues(readText(path("options.dat"))).values;
         expect(values.size() == 6, "options.dat holds " + std::to_string(values.size()) + " values");
-        for (size_t i = 0; i < values.size() && i < 5; ++i) {
-            bool flag = false;
-            expect(frmMain::parseSequentialBoolean(values[i], flag), "options.dat line " + std::to_string(i + 1) +
-                                                                          " is \"" + values[i] + "\"");
-        }
-        int32_t volume = 1;
-        expect(values.size() >= 6 && frmMain::parseSequentialNumber(values[5], volume) && volume >= -3000 &&
-                   volume <= 0,
-               "options.dat's volume does not read back");
+        for (size_t i = 0; i < values.size() && i < 5; ++i)
+            expect(sequential::parseBoolean(values[i]).has_value(), "options.dat line " + std::to_string(i + 1) +
+                                                                         " is \"" + values[i] + "\"");
+        const int32_t volume = values.size() >= 6 ? sequential::parseNumber(values[5]).value_or(1) : 1;
+        expect(volume >= -3000 && volume <= 0, "options.dat's volume does not read back");
         m_reader.readOptions();
         expect(m_reader.blnBackgroundMusic == game.blnBackgroundMusic && m_reader.blnAllCoins == game.blnAllCoins &&
                    m_reader.blnAutoPost == game.blnAutoPost && m_reader.blnAutoStats == game.blnAutoStats &&

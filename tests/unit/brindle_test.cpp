@@ -34,9 +34,8 @@ int runBrindle(const std::string& arguments, std::string* errors = nullptr) {
 }
 
 std::vector<uint8_t> contents(const std::string& path) {
-    std::vector<uint8_t> bytes;
-    readWholeFile(path, bytes);
-    return bytes;
+    const std::string bytes = plat::readWholeFile(path).value_or("");
+    return {bytes.begin(), bytes.end()};
 }
 
 }  // namespace
