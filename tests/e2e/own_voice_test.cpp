@@ -96,7 +96,7 @@ TEST_F(OwnVoiceForReal, AMenuWalkAGameItsNumbersAndTheGameOverAreSaidAsWholeSent
             EXPECT_GE(said[waited + 1].begin, *said[waited].end) << said[waited + 1].text << '\n' << record(daemon);
         }
     }
-    // A second passes after "Game over.", as designed for the recording.
+    // A second passes after "Game over.", as it does after the recording.
     if (said[9].end) {
         EXPECT_GE(said[10].begin, *said[9].end + 1.0) << record(daemon);
     }
