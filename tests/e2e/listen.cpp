@@ -33,6 +33,52 @@ std::vector<double> lowPass(int factor) {
     return h;
 }
 
+// The frequencies where a recording sounds, for a spectrum of n bins.
+constexpr double kOwnBandDb = 10;
+constexpr double kOwnBandHz = 25;
+
+size_t powerOfTwoAtLeast(size_t count) {
+    size_t n = 1;
+    while (n < count) n <<= 1;
+    return n;
+}
+
+// Which bins of an n-point FFT lie within kOwnBandHz of a frequency where `t` is no more
+// than kOwnBandDb below its strongest.
+std::vector<bool> ownBands(const Signal& t, size_t n) {
+    const size_t m = powerOfTwoAtLeast(t.size());
+    std::vector<Complex> spectrum(m);
+    std::copy(t.begin(), t.end(), spectrum.begin());
+    fft(spectrum, false);
+    double strongest = 0;
+    for (size_t i = 0; i <= m / 2; ++i) strongest = std::max(strongest, std::norm(spectrum[i]));
+    const double floor = strongest * std::pow(10.0, -kOwnBandDb / 10);
+    std::vector<bool> keep(n / 2 + 1, false);
+    const double ownHz = double(kListenRate) / double(m), binHz = double(kListenRate) / double(n);
+    for (size_t i = 0; i <= m / 2; ++i) {
+        if (std::norm(spectrum[i]) < floor) continue;
+        const double hz = double(i) * ownHz;
+        const size_t low = size_t(std::max(0.0, std::ceil((hz - kOwnBandHz) / binHz)));
+        const size_t high = std::min(n / 2, size_t((hz + kOwnBandHz) / binHz));
+        for (size_t b = low; b <= high; ++b) keep[b] = true;
+    }
+    return keep;
+}
+
+// `count` samples with every frequency outside `keep` removed, through an n-point FFT.
+Signal keepBands(const float* samples, size_t count, const std::vector<bool>& keep, size_t n) {
+    std::vector<Complex> x(n);
+    for (size_t i = 0; i < count; ++i) x[i] = samples[i];
+    fft(x, false);
+    for (size_t b = 0; b < n; ++b) {
+        if (!keep[std::min(b, n - b)]) x[b] = 0;
+    }
+    fft(x, true);
+    Signal out(count);
+    for (size_t i = 0; i < count; ++i) out[i] = float(x[i].real() / double(n));
+    return out;
+}
+
 double dot(const float* a, const float* b, size_t n) {
     double sum = 0;
     for (size_t i = 0; i < n; ++i) sum += double(a[i]) * b[i];
@@ -139,8 +185,7 @@ std::vector<Heard> findAll(const Stereo& capture, const Template& sound, double 
     if (length == 0 || end <= begin || end - begin < length) return {};
     const size_t span = end - begin;
 
-    size_t n = 1;
-    while (n < span) n <<= 1;
+    const size_t n = powerOfTwoAtLeast(span);
     std::vector<Complex> x(n), y(n);
     for (size_t i = 0; i < span; ++i) x[i] = capture.mix[begin + i];
     for (size_t i = 0; i < length; ++i) y[i] = t[i];
@@ -200,6 +245,26 @@ std::vector<Heard> findAll(const Stereo& capture, const Template& sound, double 
         h.right = dot(capture.right.data() + begin + k, t.data(), length) / templateEnergy;
         heard.push_back(h);
     }
+    return heard;
+}
+
+std::vector<Heard> findAllInOwnBands(const Stereo& capture, const Template& sound, double from, double to,
+                                     double threshold) {
+    const size_t begin = size_t(std::max(0.0, from) * kListenRate);
+    const size_t end = std::min(capture.mix.size(), size_t(std::max(0.0, to) * kListenRate));
+    const size_t length = sound.samples.size();
+    if (length == 0 || end <= begin || end - begin < length) return {};
+    const size_t span = end - begin;
+    // Room after the span and the recording, so the filter's wrap-around falls on silence.
+    const size_t n = powerOfTwoAtLeast(span + length);
+    const std::vector<bool> keep = ownBands(sound.samples, n);
+    Stereo part;
+    part.mix = keepBands(capture.mix.data() + begin, span, keep, n);
+    part.left = keepBands(capture.left.data() + begin, span, keep, n);
+    part.right = keepBands(capture.right.data() + begin, span, keep, n);
+    const Template own{sound.name, keepBands(sound.samples.data(), length, keep, n)};
+    std::vector<Heard> heard = findAll(part, own, 0, double(span) / kListenRate + 1.0, threshold);
+    for (Heard& h : heard) h.at += double(begin) / kListenRate;
     return heard;
 }
 

@@ -75,6 +75,13 @@ struct Stereo {
 std::vector<Heard> findAll(const Stereo& capture, const Template& sound, double from, double to,
                            double threshold);
 
+// The same, comparing only the frequencies where the recording itself sounds (every part
+// of its spectrum within 10 dB of its strongest, and 25 Hz either side): another sound at
+// other pitches playing at the same moment, such as a wall's approach cue over a coin's
+// chime, then no longer hides it.
+std::vector<Heard> findAllInOwnBands(const Stereo& capture, const Template& sound, double from, double to,
+                                     double threshold);
+
 // The recordings of a program folder, loaded and prepared on first use.
 class Ear {
 public:

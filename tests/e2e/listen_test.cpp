@@ -167,5 +167,37 @@ TEST_F(EarTest, APartOfARecordingIsFoundAtItsOwnPlace) {
     EXPECT_NEAR(later[0].at - whole[0].at, 2, 0.01);
 }
 
+// A coin's chime plays with the step that takes it, often under the approach cue of a
+// wall near by and after the coin's own last ping: in the whole spectrum those hide it,
+// in its own pitches it stands out. Neither of the others alone sounds like it there.
+TEST_F(EarTest, AChimeUnderOtherSoundsIsFoundInItsOwnPitches) {
+    MadeCapture made(7, {{"coin", 0.9, 1.5f, 1.5f},
+                         {"getCoin", 1.0, 1, 1},
+                         {"approach4", 1.0, 1.2f, 1.2f},
+                         {"getCoin", 3.0, 1, 1},
+                         {"coin", 5.0, 1.5f, 1.5f},
+                         {"approach1", 6.0, 1, 1}});
+    made.writeUpTo(7);
+    CaptureFile capture(made.path());
+    ASSERT_TRUE(capture.update());
+    Ear ear(binFolder());
+    const Template& chime = ear.part("getCoin", 0, 0.2);
+
+    const auto whole = findAll(capture.audio(), chime, 0, 7, 0.7);
+    ASSERT_EQ(whole.size(), 1u) << "in the whole spectrum only the chime on its own is heard";
+    EXPECT_NEAR(whole[0].at, 3.0, 0.02);
+
+    const auto own = findAllInOwnBands(capture.audio(), chime, 0, 7, 0.85);
+    ASSERT_EQ(own.size(), 2u);
+    EXPECT_NEAR(own[0].at, 1.0, 0.02);
+    EXPECT_NEAR(own[1].at - own[0].at, 2.0, 0.005);
+    EXPECT_GT(own[1].score, 0.95);
+    EXPECT_TRUE(own[0].centred());
+    // Searched from part of the way in, a hearing keeps its place in the capture.
+    const auto later = findAllInOwnBands(capture.audio(), chime, 2.5, 7, 0.85);
+    ASSERT_EQ(later.size(), 1u);
+    EXPECT_NEAR(later[0].at, own[1].at, 0.001);
+}
+
 }  // namespace
 }  // namespace e2e
