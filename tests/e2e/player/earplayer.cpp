@@ -60,23 +60,33 @@ constexpr size_t kTapsKept = 32;
 
 // The recordings that tell the player what happened, how much of each is listened for and
 // how alike it must sound. The chime of a coin plays with the step that took it, so the
-// approach cue of a wall near by, or the last ping of the coin itself, plays over it: its
-// two notes are also listened for in their own pitches only, where neither sounds. A ping
-// of a coin below the player, whose partials come close to those pitches, scores up to 0.6
-// there on its own; a chime under a ping and a cue still 0.8. It is also listened for from
-// just before its second note, in case its first is covered. The fanfare plays over the
-// level's last chime: only its end is listened for.
+// approach cue of a wall near by and the pings of other coins play over it: besides the
+// whole chime and its second note, both are listened for in the chime's own pitches only,
+// where little else sounds. There a faint sound of the chime's shape also scores high, so
+// those hearings must be loud too: a chime is heard at 0.5 to 0.95 of its recording's
+// loudness in each ear, the leak of a ping at other pitches at less than 0.1. The fanfare
+// plays over the level's last chime: only its end is listened for.
 struct Event {
     const char* name;
     double from, seconds;   // the part listened for; 0 seconds: all of it
     double likeness;
     bool ownBands = false;  // compared only in the recording's own pitches
+    double loudness = 0;    // in each ear at least, against the recording (1 = as loud)
 };
+constexpr double kChimeLoudness = 0.25;
 constexpr Event kEvents[] = {
-    {"getCoin", 0, 0, 0.7},          {"getCoin", 0, 0.2, 0.75, true}, {"getCoin", 0.05, 0.2, 0.75},
-    {"smash", 0, 0, 0.7},            {"loseHealth", 0, 0, 0.5},       {"kbEnemy", 0.4, 0.6, 0.75},
-    {"sayLevel", 0, 0, 0.7},         {"beatLevel", 0.45, 0.6, 0.6},   {"dropLevel", 0, 0, 0.7},
-    {"sayGameOver", 0, 0, 0.7},      {"enemy", 0, 0, 0.5}};
+    {"getCoin", 0, 0, 0.7},
+    {"getCoin", 0.05, 0.2, 0.75},
+    {"getCoin", 0, 0.2, 0.75, true, kChimeLoudness},
+    {"getCoin", 0.05, 0.2, 0.8, true, kChimeLoudness},
+    {"smash", 0, 0, 0.7},
+    {"loseHealth", 0, 0, 0.5},
+    {"kbEnemy", 0.4, 0.6, 0.75},
+    {"sayLevel", 0, 0, 0.7},
+    {"beatLevel", 0.45, 0.6, 0.6},
+    {"dropLevel", 0, 0, 0.7},
+    {"sayGameOver", 0, 0, 0.7},
+    {"enemy", 0, 0, 0.5}};
 // Of a level's 20 coins this many heard taken: a level announced now was beaten, though
 // its fanfare went unheard (a chime or two may go unheard too).
 constexpr int kCoinsOfABeatenLevel = 16;
@@ -232,6 +242,7 @@ void EarPlayer::hearEvents() {
         const std::vector<Heard> found = event.ownBands ? findAllInOwnBands(mix, sound, from, upTo, event.likeness)
                                                         : findAll(mix, sound, from, upTo, event.likeness);
         for (Heard heard : found) {
+            if (event.loudness > 0 && std::min(heard.left, heard.right) < event.loudness) continue;
             heard.name = event.name;
             auto last = m_lastHeard.find(event.name);
             // One sound heard twice (whole and in part, or in two looks) counts once.
