@@ -254,17 +254,22 @@ std::vector<Heard> findAllInOwnBands(const Stereo& capture, const Template& soun
     const size_t end = std::min(capture.mix.size(), size_t(std::max(0.0, to) * kListenRate));
     const size_t length = sound.samples.size();
     if (length == 0 || end <= begin || end - begin < length) return {};
-    const size_t span = end - begin;
-    // Room after the span and the recording, so the filter's wrap-around falls on silence.
-    const size_t n = powerOfTwoAtLeast(span + length);
+    // The filter also hears a recording's length before the span: a sound cut off at the
+    // span's start would otherwise leave a fading edge there that looks like a sound of its
+    // own. Only places from the span's start on are searched.
+    const size_t lead = std::min(begin, length);
+    const size_t first = begin - lead, count = end - first;
+    // Room after the samples and the recording, so the filter's wrap-around falls on silence.
+    const size_t n = powerOfTwoAtLeast(count + length);
     const std::vector<bool> keep = ownBands(sound.samples, n);
     Stereo part;
-    part.mix = keepBands(capture.mix.data() + begin, span, keep, n);
-    part.left = keepBands(capture.left.data() + begin, span, keep, n);
-    part.right = keepBands(capture.right.data() + begin, span, keep, n);
+    part.mix = keepBands(capture.mix.data() + first, count, keep, n);
+    part.left = keepBands(capture.left.data() + first, count, keep, n);
+    part.right = keepBands(capture.right.data() + first, count, keep, n);
     const Template own{sound.name, keepBands(sound.samples.data(), length, keep, n)};
-    std::vector<Heard> heard = findAll(part, own, 0, double(span) / kListenRate + 1.0, threshold);
-    for (Heard& h : heard) h.at += double(begin) / kListenRate;
+    std::vector<Heard> heard =
+        findAll(part, own, (double(lead) + 0.5) / kListenRate, double(count) / kListenRate + 1.0, threshold);
+    for (Heard& h : heard) h.at += double(first) / kListenRate;
     return heard;
 }
 

@@ -244,6 +244,8 @@ void EarPlayer::hearEvents() {
         for (Heard heard : found) {
             if (event.loudness > 0 && std::min(heard.left, heard.right) < event.loudness) continue;
             heard.name = event.name;
+            // Where the recording began, whichever part of it was heard.
+            heard.at -= event.from;
             auto last = m_lastHeard.find(event.name);
             // One sound heard twice (whole and in part, or in two looks) counts once.
             if (last != m_lastHeard.end() && std::abs(heard.at - last->second) < sound.seconds() / 2) continue;
