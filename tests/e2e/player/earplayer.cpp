@@ -74,6 +74,8 @@ struct Event {
     double loudness = 0;    // in each ear at least, against the recording (1 = as loud)
 };
 constexpr double kChimeLoudness = 0.25;
+// An announcement expected after a fanfare is believed at the likeness of a spoken number.
+constexpr double kExpectedLikeness = 0.6;
 constexpr Event kEvents[] = {
     {"getCoin", 0, 0, 0.7},
     {"getCoin", 0.05, 0.2, 0.75},
@@ -230,6 +232,17 @@ std::optional<CoinHeard> EarPlayer::hearSonar() {
     }
 }
 
+// A level's announcement follows its fanfare at once, spoken while the sonar pings on: once
+// the fanfare was heard, and until the announcement is, "sayLevel" is listened for as a word
+// of speech is (heard at 0.61 to 0.67 in runs where it went unheard at 0.7).
+bool EarPlayer::expected(std::string_view name) const {
+    if (name != "sayLevel") return false;
+    const auto fanfare = m_lastHeard.find("beatLevel");
+    const auto said = m_lastHeard.find("sayLevel");
+    return fanfare != m_lastHeard.end() && fanfare->second > m_levelStart &&
+           (said == m_lastHeard.end() || said->second < fanfare->second);
+}
+
 void EarPlayer::hearEvents() {
     Game& game = *m_game;
     const double upTo = game.now();
@@ -239,8 +252,9 @@ void EarPlayer::hearEvents() {
             event.seconds > 0 ? game.ear().part(event.name, event.from, event.seconds) : game.ear().sound(event.name);
         const double from = std::max(0.0, m_scanned - sound.seconds() - 0.1);
         const Stereo& mix = game.capture().audio();
-        const std::vector<Heard> found = event.ownBands ? findAllInOwnBands(mix, sound, from, upTo, event.likeness)
-                                                        : findAll(mix, sound, from, upTo, event.likeness);
+        const double likeness = expected(event.name) ? kExpectedLikeness : event.likeness;
+        const std::vector<Heard> found = event.ownBands ? findAllInOwnBands(mix, sound, from, upTo, likeness)
+                                                        : findAll(mix, sound, from, upTo, likeness);
         for (Heard heard : found) {
             if (event.loudness > 0 && std::min(heard.left, heard.right) < event.loudness) continue;
             heard.name = event.name;

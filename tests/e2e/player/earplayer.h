@@ -14,6 +14,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace e2e::player {
@@ -64,6 +65,7 @@ private:
     void playLevels();
     // What the mix says since the last look: coins taken, crashes, hits, levels.
     void hearEvents();
+    bool expected(std::string_view name) const;   // a sound the last hearings announce
     void onLevelAnnounced(int level, double at);
     double mixNow() const;           // where the mix stands, on the capture's clock
     // The coin sonar heard afresh since the last keys; nothing when a cue or the end came first.
