@@ -18,10 +18,9 @@ class EarPlayerTest : public RealGameTest {};
 // sets the pace (it walks a square every 0.92 s on level 1 and 0.65 s on level 2).
 constexpr double kFairSeconds = 300;
 
-// Not yet met (bench/README.md has the figures): some seeds finish both levels in about
-// three minutes, others lose the reckoned position and the level's last coins. Run it
-// with --gtest_also_run_disabled_tests.
-TEST_F(EarPlayerTest, DISABLED_FinishesLevelsOneAndTwoOnEasy) {
+// It hears in real time, so it runs alone on the machine (bench/README.md has the figures
+// of five seeds; bench/ear_player.sh plays them).
+TEST_F(EarPlayerTest, FinishesLevelsOneAndTwoOnEasy) {
     player::PlayerOptions options;
     options.seed = "1";
     options.timeLimit = kFairSeconds;
