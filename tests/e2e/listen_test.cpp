@@ -193,10 +193,18 @@ TEST_F(EarTest, AChimeUnderOtherSoundsIsFoundInItsOwnPitches) {
     EXPECT_NEAR(own[1].at - own[0].at, 2.0, 0.005);
     EXPECT_GT(own[1].score, 0.95);
     EXPECT_TRUE(own[0].centred());
-    // Searched from part of the way in, a hearing keeps its place in the capture.
+    // Searched from part of the way in, a hearing keeps its place in the capture; a chime
+    // already under way where the search begins is not heard again there.
     const auto later = findAllInOwnBands(capture.audio(), chime, 2.5, 7, 0.85);
     ASSERT_EQ(later.size(), 1u);
     EXPECT_NEAR(later[0].at, own[1].at, 0.001);
+    // The chime's second note alone, searched from within it (as a later look begins):
+    // no hearing as loud as a chime (a quarter of the recording) is made of its cut-off rest.
+    const Template& secondNote = ear.part("getCoin", 0.05, 0.2);
+    for (double partWay : {0.07, 0.09, 0.11, 0.13}) {
+        for (const Heard& h : findAllInOwnBands(capture.audio(), secondNote, 3.0 + partWay, 7, 0.7))
+            EXPECT_LT(std::min(h.left, h.right), 0.25) << "from " << partWay << " s in, heard at " << h.at;
+    }
 }
 
 }  // namespace
