@@ -103,6 +103,8 @@ if [ "$mode" = walking ]; then
     sleep 1
 fi
 
+# The goal holds on a quiet machine: the load beside the figure says whether it was one.
+echo "load average before sampling (1, 5, 15 minutes): $(cut -d' ' -f1-3 /proc/loadavg)"
 before=$(cpu); before_main=$(thread_cpu "$game_pid"); before_al=$(openal_cpu); before_wake=$(wakeups)
 start=$(date +%s.%N)
 sleep "$seconds"
