@@ -54,8 +54,14 @@ public:
     // on from their start, paused ones keep their place, one-shots are over.
     virtual bool reopen() = 0;
     // The earliest moment a one-shot played or asked about since the last call may have ended
-    // (time_point::max() when none was); forgets them.
-    virtual std::chrono::steady_clock::time_point takeWatchedEnd() = 0;
+    // (time_point::max() when none was); forgets them. When the caller's wait also wakes
+    // on endSignal(), a one-shot still playing needs no early look: the moment given for
+    // it is the latest it can end, should its signal be lost.
+    virtual std::chrono::steady_clock::time_point takeWatchedEnd(bool wakesOnEndSignal) = 0;
+    // A descriptor that becomes readable when the mixer has ended a one-shot by itself,
+    // for a wait to sleep on; -1 where OpenAL cannot tell. clearEndSignal() empties it.
+    virtual int endSignal() const = 0;
+    virtual void clearEndSignal() = 0;
 };
 
 // The sound device; null when it cannot start (and no fallback file can be written).

@@ -30,6 +30,9 @@
 #include <utility>
 #include <vector>
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 namespace plat {
 namespace {
 
@@ -46,6 +49,42 @@ float gainFromHundredthsDb(int32_t hundredthsDb) {
 struct AlSamples;
 class OpenALBuffer;
 
+// OpenAL Soft's source events: its event thread tells the program when the mixer stops a
+// source. Older releases offer them as an experimental extension with other enum values
+// and the same functions, which their headers do not declare.
+struct AlEvents {
+    using Callback = void (*)(ALenum type, ALuint object, ALuint param, ALsizei length, const ALchar* message,
+                              void* user);
+    using Control = void (*)(ALsizei count, const ALenum* types, ALboolean enable);
+    using SetCallback = void (*)(Callback callback, void* user);
+
+    Control control = nullptr;
+    SetCallback setCallback = nullptr;
+    ALenum sourceStateChanged = 0;
+
+    // Those of the current context; empty when it has none.
+    static AlEvents ofCurrentContext() {
+        AlEvents events;
+        if (alIsExtensionPresent("AL_SOFT_events")) events.sourceStateChanged = 0x19A5;
+        else if (alIsExtensionPresent("AL_SOFTX_events")) events.sourceStateChanged = 0x1223;
+        else return {};
+        events.control = reinterpret_cast<Control>(alGetProcAddress("alEventControlSOFT"));
+        events.setCallback = reinterpret_cast<SetCallback>(alGetProcAddress("alEventCallbackSOFT"));
+        if (!events.control || !events.setCallback) return {};
+        return events;
+    }
+};
+
+// Called on OpenAL's event thread for every change of a source's state, the program's own
+// plays and rewinds among them; a stop raises the signal (a write to an eventfd wakes
+// whatever sleeps on it).
+void raiseEndSignal(ALenum, ALuint, ALuint state, ALsizei, const ALchar*, void* user) {
+    if (state != AL_STOPPED) return;
+    const uint64_t one = 1;
+    const ssize_t written = ::write(static_cast<int>(reinterpret_cast<intptr_t>(user)), &one, sizeof one);
+    (void)written;   // a full counter is still readable: the wake is not lost
+}
+
 // The device and its context; every buffer holds it so that it is closed last. It also
 // knows every live recording and buffer, so that all of them can be made again on a
 // new device when the old one is lost.
@@ -54,10 +93,15 @@ public:
     using Clock = std::chrono::steady_clock;
 
     AlContext(ALCdevice* device, ALCcontext* context, bool loopback)
-        : m_device(device), m_context(context), m_loopback(loopback) {
+        : m_device(device), m_context(context), m_loopback(loopback),
+          m_endSignal(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
         measureMixAhead();
+        listenForEnds();
     }
-    ~AlContext() { close(); }
+    ~AlContext() {
+        close();   // joins OpenAL's event thread, the signal's only writer
+        if (m_endSignal >= 0) ::close(m_endSignal);
+    }
     AlContext(const AlContext&) = delete;
     AlContext& operator=(const AlContext&) = delete;
 
@@ -110,8 +154,19 @@ public:
     // Each buffer is listed once: it marks itself when it is first asked about.
     void asked(const OpenALBuffer* buffer) { m_asked.push_back(buffer); }
     // The earliest moment the mixer may find one of them at its end (now for one that has
-    // ended since: the program has not seen it end); forgets them.
-    Clock::time_point takeWatchedEnd();
+    // ended since: the program has not seen it end); forgets them. A caller whose wait
+    // also wakes on endSignal() learns of an end from the signal, and gets the latest
+    // moment one of them can end instead: a guard against a signal that never came.
+    Clock::time_point takeWatchedEnd(bool wakesOnEndSignal);
+
+    // Readable once a source has stopped (the mixer ending a one-shot); -1 where OpenAL
+    // cannot tell.
+    int endSignal() const { return m_listening ? m_endSignal : -1; }
+    void clearEndSignal() const {
+        uint64_t count = 0;
+        const ssize_t got = ::read(m_endSignal, &count, sizeof count);
+        (void)got;   // nothing to read is already clear
+    }
 
 private:
     // How far ahead of the output the mixer may be: the device's own latency and three of
@@ -128,6 +183,20 @@ private:
         }
         const double seconds = 3 * period + std::max<double>(latencyNs, 0) / 1e9 + 0.001;
         m_mixAhead = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    }
+
+    // Asks the context's event thread to raise the end signal whenever a source stops: a
+    // one-shot at its end (and perhaps the program's own stop, which costs one look).
+    void listenForEnds() {
+        m_listening = false;
+        if (m_endSignal < 0) return;
+        makeCurrent();
+        const AlEvents events = AlEvents::ofCurrentContext();
+        if (!events.control) return;
+        alGetError();
+        events.setCallback(raiseEndSignal, reinterpret_cast<void*>(static_cast<intptr_t>(m_endSignal)));
+        events.control(1, &events.sourceStateChanged, AL_TRUE);
+        m_listening = alGetError() == AL_NO_ERROR;
     }
 
     static PFNALCSETTHREADCONTEXTPROC threadContextSetter() {
@@ -154,6 +223,8 @@ private:
     std::array<float, 3> m_listener{};
     Clock::duration m_mixAhead{};
     std::vector<const OpenALBuffer*> m_asked;
+    int m_endSignal;            // an eventfd, raised from OpenAL's event thread
+    bool m_listening = false;   // the context raises it
     bool m_headphones = false;
     std::array<float, 3> m_kindGains{1.0f, 1.0f, 1.0f};
 };
@@ -510,18 +581,23 @@ private:
 };
 
 // The mixer runs ahead of what is heard and in whole periods, so it may find an end
-// sooner than the time left says, by as much as m_mixAhead.
-AlContext::Clock::time_point AlContext::takeWatchedEnd() {
+// sooner than the time left says, or later, by as much as m_mixAhead.
+AlContext::Clock::time_point AlContext::takeWatchedEnd(bool wakesOnEndSignal) {
     Clock::time_point end = Clock::time_point::max();
     if (m_asked.empty()) return end;
     makeCurrent();
+    const bool signalled = wakesOnEndSignal && m_listening;
     const Clock::time_point now = Clock::now();
     for (const OpenALBuffer* buffer : m_asked) {
         buffer->unwatch();
-        if (const std::optional<double> left = buffer->secondsLeft()) {
-            const auto duration = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(*left));
-            end = std::min(end, now + duration - m_mixAhead);
+        const std::optional<double> left = buffer->secondsLeft();
+        if (!left) continue;
+        if (*left <= 0) {
+            end = now;
+            continue;
         }
+        const auto duration = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(*left));
+        end = std::min(end, signalled ? now + duration + m_mixAhead : now + duration - m_mixAhead);
     }
     m_asked.clear();
     return end;
@@ -543,6 +619,7 @@ void AlContext::replace(ALCdevice* device, ALCcontext* context, bool loopback) {
     m_context = context;
     m_loopback = loopback;
     measureMixAhead();
+    listenForEnds();
     makeCurrent();
     alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
     setListener(m_listener);
@@ -668,7 +745,11 @@ public:
         m_context->setKindGain(kind, gainFromHundredthsDb(hundredthsDb));
     }
 
-    std::chrono::steady_clock::time_point takeWatchedEnd() override { return m_context->takeWatchedEnd(); }
+    std::chrono::steady_clock::time_point takeWatchedEnd(bool wakesOnEndSignal) override {
+        return m_context->takeWatchedEnd(wakesOnEndSignal);
+    }
+    int endSignal() const override { return m_context->endSignal(); }
+    void clearEndSignal() override { m_context->clearEndSignal(); }
 
     bool setHeadphoneMode(bool on) override {
         ALCdevice* device = m_context->device();

@@ -99,7 +99,7 @@ public:
     void doEventsUntil(int64_t deadline) override {
         const Clock::time_point now = Clock::now();
         Clock::time_point until = m_start + std::chrono::milliseconds(std::min(deadline, nowMs() + kLongestWaitMs));
-        if (m_sound) until = std::min({until, m_sound->takeWatchedEnd(), at(m_nextSoundCheck)});
+        if (m_sound) until = std::min({until, m_sound->takeWatchedEnd(m_x11.usable()), at(m_nextSoundCheck)});
         if (m_x11.usable()) until = std::min(until, at(m_nextPumpMs));
         if (std::exchange(m_deliveredSinceWait, false) || SDL_NumJoysticks() > 0 || until <= now)
             until = now + kLongestPlainWait;
@@ -276,7 +276,12 @@ private:
     // that were read off the connection but not taken yet.
     void waitOnX11(Clock::time_point until) {
         bool pump = m_pumpSoon || nowMs() >= m_nextPumpMs || m_x11.hasQueuedEvents();
-        if (!pump && !SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) pump = m_x11.waitReadable(until);
+        if (!pump && !SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
+            const int soundEnded = m_sound ? m_sound->endSignal() : -1;
+            const X11Wait::Woken woken = m_x11.wait(until, soundEnded);
+            if (woken.other) m_sound->clearEndSignal();
+            pump = woken.display;
+        }
         if (pump) {
             SDL_PumpEvents();
             m_pumpSoon = false;
@@ -381,7 +386,9 @@ private:
     // at everything regardless.
     static constexpr Clock::duration kLongestPlainWait = std::chrono::milliseconds(1);
     static constexpr int64_t kLongestWaitMs = 1000;
-    static constexpr int64_t kHousekeepingMs = 50;
+    // A controller plugged in is noticed within a quarter second; keys and window events
+    // come through the connection and wake the yield at once.
+    static constexpr int64_t kHousekeepingMs = 250;
 
     RealOptions m_options;
     Clock::time_point m_start;

@@ -10,10 +10,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <array>
 #include <cmath>
 #include <thread>
 #include <vector>
+
+#include <poll.h>
 
 using realtest::makeTone;
 using realtest::rms;
@@ -226,6 +229,55 @@ TEST_F(LoopbackSound, OneShotEndsByItselfAndLoopKeepsGoing) {
     loop->stop();
     EXPECT_FALSE(loop->isPlaying());
     EXPECT_LT(rms(render(0.1), 0), 1e-4);
+}
+
+// The mixer's word that a one-shot ended reaches the wait through a descriptor: raised
+// when the mixer stops the one-shot, not while it plays, and not for a loop going round.
+TEST_F(LoopbackSound, TheMixerEndingAOneShotRaisesTheEndSignal) {
+    const int signal = m_sound->endSignal();
+    ASSERT_GE(signal, 0) << "OpenAL Soft sends no source events";
+    const auto raisedWithin = [signal](int ms) {
+        pollfd watched{signal, POLLIN, 0};
+        return ::poll(&watched, 1, ms) == 1;
+    };
+    auto once = make({.seconds = 0.2}, plat::BufferKind::Plain);
+    auto loop = make({.seconds = 0.1}, plat::BufferKind::Positional);
+    loop->play(true);
+    once->play(false);
+    render(0.15);
+    EXPECT_FALSE(raisedWithin(100));
+    render(0.1);
+    EXPECT_FALSE(once->isPlaying());
+    EXPECT_TRUE(raisedWithin(5000));   // OpenAL's event thread raises it
+    m_sound->clearEndSignal();
+    EXPECT_FALSE(raisedWithin(0));
+    render(0.3);
+    EXPECT_FALSE(raisedWithin(100));
+}
+
+// A wait that sleeps on the end signal is given the latest moment a playing one-shot can
+// end, as a guard; one that cannot is given the earliest, to look from then on. A
+// one-shot that has ended since it was played is due at once either way.
+TEST_F(LoopbackSound, TheWatchedEndIsTheLatestWithTheSignalAndTheEarliestWithout) {
+    using namespace std::chrono;
+    auto once = make({.seconds = 0.5}, plat::BufferKind::Positional);
+    for (const bool signalled : {true, false}) {
+        once->setCurrentPosition(0);
+        once->play(false);
+        render(0.2);   // 0.3 s of it are left
+        ASSERT_TRUE(once->isPlaying());
+        const auto now = steady_clock::now();
+        const auto end = m_sound->takeWatchedEnd(signalled);
+        if (signalled) EXPECT_GE(end, now + milliseconds(300));
+        else EXPECT_LE(end, now + milliseconds(300));
+        EXPECT_GE(end, now + milliseconds(200));
+        EXPECT_EQ(m_sound->takeWatchedEnd(signalled), steady_clock::time_point::max()) << "forgotten once taken";
+    }
+    once->setCurrentPosition(0);
+    once->play(false);
+    render(0.6);
+    const auto end = m_sound->takeWatchedEnd(true);
+    EXPECT_LE(end, steady_clock::now());
 }
 
 TEST_F(LoopbackSound, StopKeepsThePositionAndRewindRestarts) {

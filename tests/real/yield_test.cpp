@@ -1,7 +1,7 @@
 // The yield with its window on X: it sleeps on the display connection, and whatever the
 // server sent is delivered by the next yield, also when the program's own requests have
 // already read it off the connection. A waiting yield sleeps until its deadline or a key
-// rather than a millisecond at a time.
+// rather than a millisecond at a time, and a one-shot's end wakes it.
 #include "platform/keycodes.h"
 #include "platform/real.h"
 #include "private_display.h"
@@ -32,7 +32,11 @@ protected:
             GTEST_SKIP() << "no DISPLAY and no Xvfb: the window tests need an X server (./test gives them one)";
         m_keys.emplace();
         if (!m_keys->open()) GTEST_SKIP() << "Xlib or the XTest extension is not available";
-        m_platform = plat::makeRealPlatform();
+        // Without a sound card the sound plays in real time into a file.
+        plat::RealOptions options;
+        options.sound.fallbackFile = m_folder.path() + "/sound.wav";
+        options.sound.fallbackSeconds = 10;
+        m_platform = plat::makeRealPlatform(options);
         ASSERT_TRUE(m_platform->openWindow("Clatterbox yield test"));
         m_platform->setEventSink(&m_log);
         const int64_t deadline = m_platform->nowMs() + 5000;
@@ -47,6 +51,7 @@ protected:
         m_log = {};
     }
 
+    realtest::TempFolder m_folder;
     realtest::PrivateDisplay m_server;
     std::optional<realtest::ScopedEnv> m_display;
     std::optional<realtest::XTestKeys> m_keys;
@@ -82,7 +87,7 @@ TEST_F(XYield, AKeyReadOffTheConnectionByTheProgramsOwnRequestsStillArrivesInThe
 }
 
 TEST_F(XYield, AWaitingYieldSleepsUntilItsDeadlineAndAKeyWakesIt) {
-    // Nothing due for 400 ms: a handful of wake-ups (SDL's housekeeping every 50 ms), not 400.
+    // Nothing due for 400 ms: a handful of wake-ups (SDL's housekeeping), not 400.
     const int64_t deadline = m_platform->nowMs() + 400;
     int yields = 0;
     while (m_platform->nowMs() < deadline) {
@@ -97,6 +102,26 @@ TEST_F(XYield, AWaitingYieldSleepsUntilItsDeadlineAndAKeyWakesIt) {
     while (m_log.downs.empty() && m_platform->nowMs() < far) m_platform->doEventsUntil(far);
     EXPECT_EQ(m_log.downs, (std::vector<int>{'A'}));
     EXPECT_LT(m_platform->nowMs(), far);
+}
+
+// A one-shot's end wakes a waiting yield through the mixer's signal: no looking every
+// millisecond before it (dozens of wake-ups a one-shot), no sleeping to the deadline.
+TEST_F(XYield, AOneShotsEndWakesAWaitingYield) {
+    plat::SoundDevice* sound = m_platform->sound();
+    ASSERT_TRUE(sound);
+    auto once = sound->createBuffer(realtest::makeTone({.seconds = 0.3}), plat::BufferKind::Plain, "tone");
+    ASSERT_TRUE(once);
+    once->play(false);
+    const int64_t start = m_platform->nowMs();
+    const int64_t far = start + 10000;
+    int yields = 0;
+    while (once->isPlaying() && m_platform->nowMs() < far) {
+        m_platform->doEventsUntil(far);
+        ++yields;
+    }
+    EXPECT_FALSE(once->isPlaying());
+    EXPECT_LT(m_platform->nowMs() - start, 5000) << "the end did not wake the yield";
+    EXPECT_LT(yields, 12);
 }
 
 }  // namespace
