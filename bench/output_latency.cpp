@@ -12,6 +12,11 @@
 //                       rate), the periods queued (periods, from the file), the buffering
 //                       they make (buffer_ms = period x periods / rate) and the latency the
 //                       device itself reports where it can (device_latency_ms)
+// BM_MixerAlone/N       what OpenAL Soft's own threads cost on that output while N looping
+//                       tones play (22050 Hz mono, as the recordings, at slightly different
+//                       pitches) and the program does nothing: counters cpu_percent (of
+//                       one core) and wakeups_per_s (voluntary context switches) over 10 s.
+//                       It is the floor under the game's figures in bench/game_idle_cpu.sh.
 #include "platform/real.h"
 
 #include <AL/al.h>
@@ -19,9 +24,17 @@
 #include <AL/alext.h>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -74,6 +87,50 @@ void BM_OpenShippedOutput(benchmark::State& state) {
     state.counters["device_latency_ms"] = latency >= 0 ? double(latency) / 1e6 : -1;
 }
 BENCHMARK(BM_OpenShippedOutput)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_MixerAlone(benchmark::State& state) {
+    const int tones = static_cast<int>(state.range(0));
+    ALCdevice* device = alcOpenDevice(nullptr);
+    if (!device) return state.SkipWithError("no sound output (try ALSOFT_DRIVERS=null)");
+    ALCcontext* context = alcCreateContext(device, nullptr);
+    alcMakeContextCurrent(context);
+    std::vector<int16_t> tone(22050);
+    for (size_t i = 0; i < tone.size(); ++i) tone[i] = static_cast<int16_t>(8000 * std::sin(i * 2 * M_PI * 441 / 22050));
+    ALuint buffer = 0;
+    alGenBuffers(1, &buffer);
+    alBufferData(buffer, AL_FORMAT_MONO16, tone.data(), static_cast<ALsizei>(tone.size() * 2), 22050);
+    std::vector<ALuint> sources(tones);
+    if (tones > 0) alGenSources(tones, sources.data());
+    for (int i = 0; i < tones; ++i) {
+        alSourcei(sources[i], AL_BUFFER, static_cast<ALint>(buffer));
+        alSourcei(sources[i], AL_LOOPING, AL_TRUE);
+        alSourcef(sources[i], AL_PITCH, 1.0f + 0.05f * i);
+        alSource3f(sources[i], AL_POSITION, float(i % 3) - 1, 0, -1);
+        alSourcePlay(sources[i]);
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(2));   // the mixer settles
+    const auto usage = [] {
+        rusage now{};
+        getrusage(RUSAGE_SELF, &now);
+        const auto us = [](const timeval& t) { return t.tv_sec * 1e6 + t.tv_usec; };
+        return std::pair{us(now.ru_utime) + us(now.ru_stime), double(now.ru_nvcsw)};
+    };
+    const double seconds = 10;
+    std::pair<double, double> before{}, after{};
+    for (auto _ : state) {
+        before = usage();
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+        after = usage();
+    }
+    state.counters["cpu_percent"] = (after.first - before.first) / (seconds * 1e6) * 100;
+    state.counters["wakeups_per_s"] = (after.second - before.second) / seconds;
+    if (tones > 0) alDeleteSources(tones, sources.data());
+    alDeleteBuffers(1, &buffer);
+    alcMakeContextCurrent(nullptr);
+    alcDestroyContext(context);
+    alcCloseDevice(device);
+}
+BENCHMARK(BM_MixerAlone)->Arg(0)->Arg(3)->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace
 

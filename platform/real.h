@@ -54,14 +54,17 @@ public:
     // on from their start, paused ones keep their place, one-shots are over.
     virtual bool reopen() = 0;
     // The earliest moment a one-shot played or asked about since the last call may have ended
-    // (time_point::max() when none was); forgets them. When the caller's wait also wakes
-    // on endSignal(), a one-shot still playing needs no early look: the moment given for
-    // it is the latest it can end, should its signal be lost.
+    // (time_point::max() when none was); forgets them. A caller whose wait also wakes on
+    // endSignal() arms the signal with this call, and a one-shot still playing then needs
+    // no early look: the moment given for it is the latest it can end, should its signal
+    // be lost. The caller disarms it after the wait.
     virtual std::chrono::steady_clock::time_point takeWatchedEnd(bool wakesOnEndSignal) = 0;
-    // A descriptor that becomes readable when the mixer has ended a one-shot by itself,
-    // for a wait to sleep on; -1 where OpenAL cannot tell. clearEndSignal() empties it.
+    // While the signal is armed, a descriptor that becomes readable when the mixer ends a
+    // one-shot, for a wait to sleep on; -1 otherwise (and where OpenAL cannot tell).
     virtual int endSignal() const = 0;
-    virtual void clearEndSignal() = 0;
+    // Stops the signal and empties it: a source event outside the wait would cost the
+    // program's own plays and stops a wake-up of OpenAL's event thread each.
+    virtual void disarmEndSignal() = 0;
 };
 
 // The sound device; null when it cannot start (and no fallback file can be written).

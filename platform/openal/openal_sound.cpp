@@ -155,18 +155,16 @@ public:
     void asked(const OpenALBuffer* buffer) { m_asked.push_back(buffer); }
     // The earliest moment the mixer may find one of them at its end (now for one that has
     // ended since: the program has not seen it end); forgets them. A caller whose wait
-    // also wakes on endSignal() learns of an end from the signal, and gets the latest
-    // moment one of them can end instead: a guard against a signal that never came.
+    // also wakes on endSignal() arms the signal first and learns of an end from it; it
+    // gets the latest moment one of them can end instead, a guard against a lost signal.
     Clock::time_point takeWatchedEnd(bool wakesOnEndSignal);
 
-    // Readable once a source has stopped (the mixer ending a one-shot); -1 where OpenAL
-    // cannot tell.
-    int endSignal() const { return m_listening ? m_endSignal : -1; }
-    void clearEndSignal() const {
-        uint64_t count = 0;
-        const ssize_t got = ::read(m_endSignal, &count, sizeof count);
-        (void)got;   // nothing to read is already clear
-    }
+    // Readable once a source has stopped (the mixer ending a one-shot); -1 while the
+    // signal is not armed.
+    int endSignal() const { return m_armed ? m_endSignal : -1; }
+    // After the wait: source events cost the program's own plays and stops a wake-up of
+    // OpenAL's event thread each, so they are asked for only while the program sleeps.
+    void disarmEndSignal();
 
 private:
     // How far ahead of the output the mixer may be: the device's own latency and three of
@@ -185,18 +183,24 @@ private:
         m_mixAhead = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     }
 
-    // Asks the context's event thread to raise the end signal whenever a source stops: a
-    // one-shot at its end (and perhaps the program's own stop, which costs one look).
+    // Has the context's event thread raise the end signal when a source stops, while the
+    // source events are asked for: a one-shot at its end (or the program's own stop).
     void listenForEnds() {
-        m_listening = false;
+        m_events = {};
+        m_armed = false;
         if (m_endSignal < 0) return;
         makeCurrent();
         const AlEvents events = AlEvents::ofCurrentContext();
         if (!events.control) return;
         alGetError();
         events.setCallback(raiseEndSignal, reinterpret_cast<void*>(static_cast<intptr_t>(m_endSignal)));
-        events.control(1, &events.sourceStateChanged, AL_TRUE);
-        m_listening = alGetError() == AL_NO_ERROR;
+        if (alGetError() == AL_NO_ERROR) m_events = events;
+    }
+    void armEndSignal() {
+        if (m_armed || !m_events.control) return;
+        makeCurrent();
+        m_events.control(1, &m_events.sourceStateChanged, AL_TRUE);
+        m_armed = true;
     }
 
     static PFNALCSETTHREADCONTEXTPROC threadContextSetter() {
@@ -224,7 +228,8 @@ private:
     Clock::duration m_mixAhead{};
     std::vector<const OpenALBuffer*> m_asked;
     int m_endSignal;            // an eventfd, raised from OpenAL's event thread
-    bool m_listening = false;   // the context raises it
+    AlEvents m_events;          // the context's source events, when it has them
+    bool m_armed = false;       // asked for now
     bool m_headphones = false;
     std::array<float, 3> m_kindGains{1.0f, 1.0f, 1.0f};
 };
@@ -584,9 +589,10 @@ private:
 // sooner than the time left says, or later, by as much as m_mixAhead.
 AlContext::Clock::time_point AlContext::takeWatchedEnd(bool wakesOnEndSignal) {
     Clock::time_point end = Clock::time_point::max();
+    const bool signalled = wakesOnEndSignal && m_events.control;
+    if (signalled) armEndSignal();   // before the looks below: an end after them is told
     if (m_asked.empty()) return end;
     makeCurrent();
-    const bool signalled = wakesOnEndSignal && m_listening;
     const Clock::time_point now = Clock::now();
     for (const OpenALBuffer* buffer : m_asked) {
         buffer->unwatch();
@@ -601,6 +607,16 @@ AlContext::Clock::time_point AlContext::takeWatchedEnd(bool wakesOnEndSignal) {
     }
     m_asked.clear();
     return end;
+}
+
+void AlContext::disarmEndSignal() {
+    if (!m_armed) return;
+    makeCurrent();
+    m_events.control(1, &m_events.sourceStateChanged, AL_FALSE);
+    m_armed = false;
+    uint64_t count = 0;
+    const ssize_t got = ::read(m_endSignal, &count, sizeof count);
+    (void)got;   // nothing to read is already clear
 }
 
 void AlContext::setKindGain(SoundKind kind, float gain) {
@@ -749,7 +765,7 @@ public:
         return m_context->takeWatchedEnd(wakesOnEndSignal);
     }
     int endSignal() const override { return m_context->endSignal(); }
-    void clearEndSignal() override { m_context->clearEndSignal(); }
+    void disarmEndSignal() override { m_context->disarmEndSignal(); }
 
     bool setHeadphoneMode(bool on) override {
         ALCdevice* device = m_context->device();

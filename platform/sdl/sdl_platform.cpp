@@ -104,6 +104,7 @@ public:
         if (std::exchange(m_deliveredSinceWait, false) || SDL_NumJoysticks() > 0 || until <= now)
             until = now + kLongestPlainWait;
         m_deliveredSinceWait = yield(until);
+        if (m_sound) m_sound->disarmEndSignal();
     }
 
     int64_t nowMs() override {
@@ -278,9 +279,7 @@ private:
         bool pump = m_pumpSoon || nowMs() >= m_nextPumpMs || m_x11.hasQueuedEvents();
         if (!pump && !SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
             const int soundEnded = m_sound ? m_sound->endSignal() : -1;
-            const X11Wait::Woken woken = m_x11.wait(until, soundEnded);
-            if (woken.other) m_sound->clearEndSignal();
-            pump = woken.display;
+            pump = m_x11.wait(until, soundEnded).display;
         }
         if (pump) {
             SDL_PumpEvents();

@@ -231,28 +231,35 @@ TEST_F(LoopbackSound, OneShotEndsByItselfAndLoopKeepsGoing) {
     EXPECT_LT(rms(render(0.1), 0), 1e-4);
 }
 
-// The mixer's word that a one-shot ended reaches the wait through a descriptor: raised
-// when the mixer stops the one-shot, not while it plays, and not for a loop going round.
-TEST_F(LoopbackSound, TheMixerEndingAOneShotRaisesTheEndSignal) {
+// The mixer's word that a one-shot ended reaches the wait through a descriptor, armed by
+// the wait: raised when the mixer stops the one-shot, not while it plays, not for a loop
+// going round, and not while disarmed.
+TEST_F(LoopbackSound, TheMixerEndingAOneShotRaisesTheArmedEndSignal) {
+    EXPECT_EQ(m_sound->endSignal(), -1) << "armed before any wait";
+    auto once = make({.seconds = 0.2}, plat::BufferKind::Plain);
+    auto loop = make({.seconds = 0.1}, plat::BufferKind::Positional);
+    loop->play(true);
+    once->play(false);
+    m_sound->takeWatchedEnd(true);
     const int signal = m_sound->endSignal();
     ASSERT_GE(signal, 0) << "OpenAL Soft sends no source events";
     const auto raisedWithin = [signal](int ms) {
         pollfd watched{signal, POLLIN, 0};
         return ::poll(&watched, 1, ms) == 1;
     };
-    auto once = make({.seconds = 0.2}, plat::BufferKind::Plain);
-    auto loop = make({.seconds = 0.1}, plat::BufferKind::Positional);
-    loop->play(true);
-    once->play(false);
     render(0.15);
     EXPECT_FALSE(raisedWithin(100));
     render(0.1);
     EXPECT_FALSE(once->isPlaying());
     EXPECT_TRUE(raisedWithin(5000));   // OpenAL's event thread raises it
-    m_sound->clearEndSignal();
-    EXPECT_FALSE(raisedWithin(0));
+    m_sound->disarmEndSignal();
+    EXPECT_EQ(m_sound->endSignal(), -1);
+    EXPECT_FALSE(raisedWithin(0)) << "disarming empties it";
+
+    once->setCurrentPosition(0);
+    once->play(false);
     render(0.3);
-    EXPECT_FALSE(raisedWithin(100));
+    EXPECT_FALSE(raisedWithin(100)) << "an end while disarmed";
 }
 
 // A wait that sleeps on the end signal is given the latest moment a playing one-shot can
@@ -272,12 +279,14 @@ TEST_F(LoopbackSound, TheWatchedEndIsTheLatestWithTheSignalAndTheEarliestWithout
         else EXPECT_LE(end, now + milliseconds(300));
         EXPECT_GE(end, now + milliseconds(200));
         EXPECT_EQ(m_sound->takeWatchedEnd(signalled), steady_clock::time_point::max()) << "forgotten once taken";
+        m_sound->disarmEndSignal();
     }
     once->setCurrentPosition(0);
     once->play(false);
     render(0.6);
     const auto end = m_sound->takeWatchedEnd(true);
     EXPECT_LE(end, steady_clock::now());
+    m_sound->disarmEndSignal();
 }
 
 TEST_F(LoopbackSound, StopKeepsThePositionAndRewindRestarts) {
