@@ -15,7 +15,8 @@
 # gdb at hand those threads are found by their stacks (frames in libopenal) and shown
 # apart. The goal, at most 1% of one core waiting and 2.5% walking, is for the whole
 # program, mixer included (bench/idle_report.awk). The game thread's wake-ups are counted
-# from its voluntary context switches.
+# from its voluntary context switches. Each thread's share is also shown to the nanosecond
+# (/proc/<pid>/task/<tid>/schedstat) with its wake-ups: the ticks above are 10 ms each.
 set -euo pipefail
 
 bin=$(realpath "${1:-build/bin}")
@@ -88,6 +89,13 @@ thread_cpu() { awk '{print $14 + $15}' "/proc/$game_pid/task/$1/stat" 2>/dev/nul
 cpu() { awk '{print $14 + $15}' "/proc/$game_pid/stat"; }
 # The game thread's wake-ups: every sleep it wakes from is one voluntary context switch.
 wakeups() { awk '/^voluntary_ctxt_switches/ {print $2}' "/proc/$game_pid/task/$game_pid/status"; }
+# Each thread: its id, name, nanoseconds on a processor and voluntary context switches.
+threads() {
+    local t
+    for t in /proc/"$game_pid"/task/*; do
+        echo "${t##*/} $(tr ' ' _ < "$t/comm") $(cut -d' ' -f1 "$t/schedstat") $(awk '/^voluntary/ {print $2}' "$t/status")"
+    done 2>/dev/null | sort
+}
 openal_cpu() {
     local sum=0 t
     for t in $openal_threads; do [ "$t" = none ] || sum=$((sum + $(thread_cpu "$t"))); done
@@ -105,9 +113,11 @@ fi
 
 # The goal holds on a quiet machine: the load beside the figure says whether it was one.
 echo "load average before sampling (1, 5, 15 minutes): $(cut -d' ' -f1-3 /proc/loadavg)"
+threads_before=$(threads)
 before=$(cpu); before_main=$(thread_cpu "$game_pid"); before_al=$(openal_cpu); before_wake=$(wakeups)
 start=$(date +%s.%N)
 sleep "$seconds"
+threads_after=$(threads)
 after=$(cpu); after_main=$(thread_cpu "$game_pid"); after_al=$(openal_cpu); after_wake=$(wakeups)
 end=$(date +%s.%N)
 
@@ -133,4 +143,7 @@ fi
 awk -v a="$before" -v b="$after" -v am="$before_main" -v bm="$after_main" \
     -v aa="$before_al" -v ba="$after_al" -v aw="$before_wake" -v bw="$after_wake" -v openal="$openal_threads" -v mode="$mode" \
     -v s="$start" -v e="$end" -v t="$ticks" -v ran="$ran" -f "$(dirname "$0")/idle_report.awk"
+echo "each thread (id, name, share of one core, wake-ups a second):"
+join <(echo "$threads_before") <(echo "$threads_after") | awk -v s="$start" -v e="$end" \
+    '{ printf "  %s %s %.3f%% %.0f/s\n", $1, $2, ($6 - $3) / (e - s) / 1e7, ($7 - $4) / (e - s) }'
 [ "$ran" = yes ]
