@@ -95,14 +95,15 @@ public:
     // The wait ends in time for the deadline, a one-shot's end, the sound device's check
     // and SDL's housekeeping; it stays as short as the plain yield's after a pass that an
     // event may have changed (one was delivered since the last waiting yield began), and
-    // while a joystick must be polled.
+    // while a joystick must be polled. Only a longer wait sleeps on the sound's end signal:
+    // arming it for a millisecond would cost more than it saves.
     void doEventsUntil(int64_t deadline) override {
         const Clock::time_point now = Clock::now();
+        const bool plain = std::exchange(m_deliveredSinceWait, false) || SDL_NumJoysticks() > 0;
         Clock::time_point until = m_start + std::chrono::milliseconds(std::min(deadline, nowMs() + kLongestWaitMs));
-        if (m_sound) until = std::min({until, m_sound->takeWatchedEnd(m_x11.usable()), at(m_nextSoundCheck)});
+        if (m_sound) until = std::min({until, m_sound->takeWatchedEnd(m_x11.usable() && !plain), at(m_nextSoundCheck)});
         if (m_x11.usable()) until = std::min(until, at(m_nextPumpMs));
-        if (std::exchange(m_deliveredSinceWait, false) || SDL_NumJoysticks() > 0 || until <= now)
-            until = now + kLongestPlainWait;
+        if (plain || until <= now) until = now + kLongestPlainWait;
         m_deliveredSinceWait = yield(until);
         if (m_sound) m_sound->disarmEndSignal();
     }
@@ -279,7 +280,7 @@ private:
         bool pump = m_pumpSoon || nowMs() >= m_nextPumpMs || m_x11.hasQueuedEvents();
         if (!pump && !SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
             const int soundEnded = m_sound ? m_sound->endSignal() : -1;
-            pump = m_x11.wait(until, soundEnded).display;
+            pump = m_x11.wait(until, soundEnded);
         }
         if (pump) {
             SDL_PumpEvents();

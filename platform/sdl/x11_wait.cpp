@@ -39,15 +39,14 @@ bool X11Wait::hasQueuedEvents() const {
 #endif
 }
 
-X11Wait::Woken X11Wait::wait(std::chrono::steady_clock::time_point until, int other) const {
-    if (m_fd < 0) return {};
+bool X11Wait::wait(std::chrono::steady_clock::time_point until, int other) const {
+    if (m_fd < 0) return false;
     pollfd watched[2] = {{m_fd, POLLIN, 0}, {other, POLLIN, 0}};
     const auto left = std::max(until - std::chrono::steady_clock::now(), std::chrono::steady_clock::duration::zero());
     const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
     const timespec timeout{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
     const int ready = ::ppoll(watched, other >= 0 ? 2 : 1, &timeout, nullptr);
-    if (ready < 0) return {.display = true};
-    return {.display = watched[0].revents != 0, .other = other >= 0 && watched[1].revents != 0};
+    return ready < 0 || watched[0].revents != 0;
 }
 
 }  // namespace plat

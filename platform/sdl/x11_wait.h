@@ -18,13 +18,10 @@ public:
 
     // Events Xlib has read from the connection already and holds for SDL to take.
     bool hasQueuedEvents() const;
-    struct Woken {
-        bool display = false;   // the connection has something to read (or the wait was broken off: look anyway)
-        bool other = false;     // the other descriptor is readable
-    };
     // Sleeps until the server sends something, another descriptor (-1 for none) becomes
-    // readable, or the moment given.
-    Woken wait(std::chrono::steady_clock::time_point until, int other = -1) const;
+    // readable, or the moment given. True when the connection has something to read (or
+    // the wait was broken off: look anyway).
+    bool wait(std::chrono::steady_clock::time_point until, int other = -1) const;
 
 private:
     void* m_display = nullptr;   // Xlib's Display, kept opaque so X11's macros stay here

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -105,23 +106,30 @@ TEST_F(XYield, AWaitingYieldSleepsUntilItsDeadlineAndAKeyWakesIt) {
 }
 
 // A one-shot's end wakes a waiting yield through the mixer's signal: no looking every
-// millisecond before it (dozens of wake-ups a one-shot), no sleeping to the deadline.
+// millisecond before it (dozens of wake-ups a one-shot), no sleeping to the deadline, and
+// not only the late guard after the end (tens of milliseconds late on this output).
 TEST_F(XYield, AOneShotsEndWakesAWaitingYield) {
     plat::SoundDevice* sound = m_platform->sound();
     ASSERT_TRUE(sound);
-    auto once = sound->createBuffer(realtest::makeTone({.seconds = 0.3}), plat::BufferKind::Plain, "tone");
+    auto once = sound->createBuffer(realtest::makeTone({.seconds = 0.2}), plat::BufferKind::Plain, "tone");
     ASSERT_TRUE(once);
-    once->play(false);
-    const int64_t start = m_platform->nowMs();
-    const int64_t far = start + 10000;
-    int yields = 0;
-    while (once->isPlaying() && m_platform->nowMs() < far) {
-        m_platform->doEventsUntil(far);
-        ++yields;
+    std::vector<int64_t> late;   // the end seen after the tone's length, in milliseconds
+    for (int run = 0; run < 5; ++run) {
+        once->setCurrentPosition(0);
+        once->play(false);
+        const int64_t start = m_platform->nowMs();
+        const int64_t far = start + 10000;
+        int yields = 0;
+        while (once->isPlaying() && m_platform->nowMs() < far) {
+            m_platform->doEventsUntil(far);
+            ++yields;
+        }
+        ASSERT_FALSE(once->isPlaying()) << "the end did not wake the yield";
+        EXPECT_LT(yields, 12);
+        late.push_back(m_platform->nowMs() - start - 200);
     }
-    EXPECT_FALSE(once->isPlaying());
-    EXPECT_LT(m_platform->nowMs() - start, 5000) << "the end did not wake the yield";
-    EXPECT_LT(yields, 12);
+    std::sort(late.begin(), late.end());
+    EXPECT_LT(late[2], 30) << "the median end was seen that late: only the guard woke the yield";
 }
 
 }  // namespace
