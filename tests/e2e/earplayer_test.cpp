@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -15,21 +16,25 @@ class EarPlayerTest : public RealGameTest {};
 
 // Five minutes of play for the two levels' 40 coins, 7.5 s a coin: a player who has
 // learned the sonar walks to a coin a few squares away in a few seconds, and the robot
-// sets the pace (it walks a square every 0.92 s on level 1 and 0.65 s on level 2).
-constexpr double kFairSeconds = 300;
+// sets the pace (it walks a square every 0.92 s on level 1 and 0.65 s on level 2). An
+// item may bring a level more coins (seed 1 has had up to 63 in the two levels, as the
+// timing of play decides): the same pace then allows 7.5 s for each coin taken.
+constexpr double kSecondsPerCoin = 7.5;
+constexpr double kFairSeconds = 40 * kSecondsPerCoin;
+constexpr double kLongestRun = 80 * kSecondsPerCoin;
 
 // It hears in real time, so it runs alone on the machine (bench/README.md has the figures
 // of five seeds; bench/ear_player.sh plays them).
 TEST_F(EarPlayerTest, FinishesLevelsOneAndTwoOnEasy) {
     player::PlayerOptions options;
     options.seed = "1";
-    options.timeLimit = kFairSeconds;
+    options.timeLimit = kLongestRun;
     // A failed run keeps its mix and beliefs in the build folder's test output.
     options.keepFolder = std::string(std::getenv("CLATTERBOX_BIN")) + "/../Testing/earplayer";
     const player::RunResult result = player::EarPlayer(options).play();
     EXPECT_TRUE(result.finished) << result.why << "; the mix and the beliefs are in " << result.keptIn;
     EXPECT_GE(result.coins, 40) << "every coin of both levels is heard taken";
-    EXPECT_LE(result.seconds, kFairSeconds);
+    EXPECT_LE(result.seconds, std::max(kFairSeconds, kSecondsPerCoin * result.coins));
 }
 
 }  // namespace
