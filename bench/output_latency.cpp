@@ -17,6 +17,9 @@
 //                       pitches) and the program does nothing: counters cpu_percent (of
 //                       one core) and wakeups_per_s (voluntary context switches) over 10 s.
 //                       It is the floor under the game's figures in bench/game_idle_cpu.sh.
+// BM_WakeupsAlone       the same counters for a thread that mixes nothing and only sleeps
+//                       half a period at a time, as OpenAL's null output does between
+//                       periods: what that many wake-ups alone cost on this machine.
 #include "platform/real.h"
 
 #include <AL/al.h>
@@ -88,6 +91,28 @@ void BM_OpenShippedOutput(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenShippedOutput)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+constexpr std::chrono::seconds kCounted{10};
+
+// The program's processor time in microseconds and its voluntary context switches.
+std::pair<double, double> usage() {
+    rusage now{};
+    getrusage(RUSAGE_SELF, &now);
+    const auto us = [](const timeval& t) { return t.tv_sec * 1e6 + t.tv_usec; };
+    return {us(now.ru_utime) + us(now.ru_stime), double(now.ru_nvcsw)};
+}
+
+// Sets cpu_percent and wakeups_per_s to what the whole program spent while `wait` ran.
+template <typename Wait>
+void countWhile(benchmark::State& state, Wait wait) {
+    const auto before = usage();
+    const auto start = std::chrono::steady_clock::now();
+    wait();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const auto after = usage();
+    state.counters["cpu_percent"] = (after.first - before.first) / (seconds * 1e6) * 100;
+    state.counters["wakeups_per_s"] = (after.second - before.second) / seconds;
+}
+
 void BM_MixerAlone(benchmark::State& state) {
     const int tones = static_cast<int>(state.range(0));
     ALCdevice* device = alcOpenDevice(nullptr);
@@ -109,21 +134,9 @@ void BM_MixerAlone(benchmark::State& state) {
         alSourcePlay(sources[i]);
     }
     std::this_thread::sleep_for(std::chrono::seconds(2));   // the mixer settles
-    const auto usage = [] {
-        rusage now{};
-        getrusage(RUSAGE_SELF, &now);
-        const auto us = [](const timeval& t) { return t.tv_sec * 1e6 + t.tv_usec; };
-        return std::pair{us(now.ru_utime) + us(now.ru_stime), double(now.ru_nvcsw)};
-    };
-    const double seconds = 10;
-    std::pair<double, double> before{}, after{};
     for (auto _ : state) {
-        before = usage();
-        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-        after = usage();
+        countWhile(state, [] { std::this_thread::sleep_for(kCounted); });
     }
-    state.counters["cpu_percent"] = (after.first - before.first) / (seconds * 1e6) * 100;
-    state.counters["wakeups_per_s"] = (after.second - before.second) / seconds;
     if (tones > 0) alDeleteSources(tones, sources.data());
     alDeleteBuffers(1, &buffer);
     alcMakeContextCurrent(nullptr);
@@ -131,6 +144,25 @@ void BM_MixerAlone(benchmark::State& state) {
     alcCloseDevice(device);
 }
 BENCHMARK(BM_MixerAlone)->Arg(0)->Arg(3)->Unit(benchmark::kSecond)->Iterations(1);
+
+void BM_WakeupsAlone(benchmark::State& state) {
+    int rate = 0, refresh = 0;
+    if (ALCdevice* device = alcOpenDevice(nullptr)) {
+        alcGetIntegerv(device, ALC_FREQUENCY, 1, &rate);
+        alcGetIntegerv(device, ALC_REFRESH, 1, &refresh);
+        alcCloseDevice(device);
+    }
+    if (rate <= 0 || refresh <= 0) return state.SkipWithError("no sound output to take the period from");
+    const auto halfPeriod = std::chrono::duration<double>(0.5 / refresh);
+    for (auto _ : state) {
+        countWhile(state, [&] {
+            const auto end = std::chrono::steady_clock::now() + kCounted;
+            while (std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(halfPeriod);
+        });
+    }
+    state.counters["sleep_ms"] = halfPeriod.count() * 1000;
+}
+BENCHMARK(BM_WakeupsAlone)->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace
 
