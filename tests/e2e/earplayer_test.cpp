@@ -17,8 +17,10 @@ class EarPlayerTest : public RealGameTest {};
 // Five minutes of play for the two levels' 40 coins, 7.5 s a coin: a player who has
 // learned the sonar walks to a coin a few squares away in a few seconds, and the robot
 // sets the pace (it walks a square every 0.92 s on level 1 and 0.65 s on level 2). An
-// item may bring a level more coins (seed 1 has had up to 63 in the two levels, as the
-// timing of play decides): the same pace then allows 7.5 s for each coin taken.
+// item may bring a level more coins, as the timing of play decides; the player then ends
+// the level with Space once the game says "enough coins". Should it miss that and take
+// them all (seed 1 has had up to 63 in the two levels), the same pace allows 7.5 s for
+// each coin taken.
 constexpr double kSecondsPerCoin = 7.5;
 constexpr double kFairSeconds = 40 * kSecondsPerCoin;
 constexpr double kLongestRun = 80 * kSecondsPerCoin;

@@ -84,9 +84,13 @@ constexpr Event kEvents[] = {
     {"smash", 0, 0, 0.7},
     {"loseHealth", 0, 0, 0.5},
     {"kbEnemy", 0.4, 0.6, 0.75},
-    {"sayLevel", 0, 0, 0.7},
+    // The fanfare before the announcement it may start with: hearing it opens the way back
+    // to its start for "sayLevel".
     {"beatLevel", 0.45, 0.6, 0.6},
+    {"sayLevel", 0, 0, 0.7},
     {"dropLevel", 0, 0, 0.7},
+    // "Enough coins! You can end the level now.", after the chime it plays with.
+    {"enoughCoins", 0.5, 1.5, 0.6},
     {"sayGameOver", 0, 0, 0.7},
     {"enemy", 0, 0, 0.5}};
 // Of a level's 20 coins this many heard taken: a level announced now was beaten, though
@@ -189,11 +193,18 @@ void EarPlayer::playLevels() {
             continue;
         }
         // The position key silences all speech: never while a level may be ending and
-        // announcing the next one.
-        const bool levelMayEnd = mixNow() - m_lastHeard["getCoin"] < kLevelEndSeconds;
+        // announcing the next one, after a coin or the end-level key, nor with that key, which
+        // the game takes first in a pass.
+        const double mayEndFrom = std::max(m_lastHeard["getCoin"], m_endKeyAt);
+        const bool levelMayEnd = mixNow() - mayEndFrom < kLevelEndSeconds;
         if (m_askedAt < 0 && !levelMayEnd && (m_doubt || mixNow() - m_lastAsk > kAskEvery)) askPosition();
-        if (levelMayEnd || m_result.coins - m_levelCoins < kCoinsOfALevel) m_askedLevelAt = -1;
-        else if (m_askedLevelAt < 0 || mixNow() - m_askedLevelAt > kAskLevelAgain) askLevel();
+        // Told "enough coins", the player ends the level at once (a level that its last chime
+        // ended already ignores the key); it asks for the level only when no chime may still
+        // end one.
+        const bool allTaken = m_result.coins - m_levelCoins >= kCoinsOfALevel || quotaReached();
+        if (m_askedAt < 0 && quotaReached() && m_lastHeard["enoughCoins"] > m_endKeyAt) endLevel();
+        else if (levelMayEnd || !allTaken) m_askedLevelAt = -1;
+        else if (m_askedAt < 0 && (m_askedLevelAt < 0 || mixNow() - m_askedLevelAt > kAskLevelAgain)) askLevel();
         const std::optional<CoinHeard> coin = hearSonar();
         if (!coin) continue;
         const Steps steps = choose(*coin);
@@ -234,9 +245,15 @@ std::optional<CoinHeard> EarPlayer::hearSonar() {
 
 // A level's announcement follows its fanfare at once, spoken while the sonar pings on: once
 // the fanfare was heard, and until the announcement is, "sayLevel" is listened for as a word
-// of speech is (heard at 0.61 to 0.67 in runs where it went unheard at 0.7).
+// of speech is (heard at 0.61 to 0.67 in runs where it went unheard at 0.7). The fanfare,
+// played over the last chime, can go unheard itself: so also once every coin of the level
+// was heard taken.
 bool EarPlayer::expected(std::string_view name) const {
     if (name != "sayLevel") return false;
+    return fanfareUnanswered() || m_result.coins - m_levelCoins >= kCoinsOfALevel;
+}
+
+bool EarPlayer::fanfareUnanswered() const {
     const auto fanfare = m_lastHeard.find("beatLevel");
     const auto said = m_lastHeard.find("sayLevel");
     return fanfare != m_lastHeard.end() && fanfare->second > m_levelStart &&
@@ -250,7 +267,10 @@ void EarPlayer::hearEvents() {
     for (const Event& event : kEvents) {
         const Template& sound =
             event.seconds > 0 ? game.ear().part(event.name, event.from, event.seconds) : game.ear().sound(event.name);
-        const double from = std::max(0.0, m_scanned - sound.seconds() - 0.1);
+        double from = std::max(0.0, m_scanned - sound.seconds() - 0.1);
+        // The announcement may start with its fanfare, which is heard only from 0.45 s in.
+        if (event.name == std::string_view("sayLevel") && fanfareUnanswered())
+            from = std::min(from, m_lastHeard["beatLevel"] - 0.1);
         const Stereo& mix = game.capture().audio();
         const double likeness = expected(event.name) ? kExpectedLikeness : event.likeness;
         const std::vector<Heard> found = event.ownBands ? findAllInOwnBands(mix, sound, from, upTo, likeness)
@@ -309,7 +329,14 @@ void EarPlayer::hearEvents() {
         } else if (heard.name == "beatLevel") {
             // The fanfare's chord holds a coin's partials too.
             m_quietUntil = std::max(m_quietUntil, end);
+            // The announcement may start with it, under it: its number is listened for where
+            // it would follow "sayLevel" spoken from the fanfare's start.
+            if (m_levelWordAt < 0) m_levelWordAt = heard.at + game.ear().sound("sayLevel").seconds();
             note(format("%7.2f beatLevel", t));
+        } else if (heard.name == "enoughCoins") {
+            // Spoken over the sonar, which is heard again after it.
+            m_quietUntil = std::max(m_quietUntil, end);
+            note(format("%7.2f enoughCoins: the level's own coins are taken", t));
         } else if (heard.name == "dropLevel") {
             note(format("%7.2f dropLevel: the robot took me down a level", t));
         } else if (heard.name == "enemy") {
@@ -321,12 +348,16 @@ void EarPlayer::hearEvents() {
     if (m_askedAt >= 0 && upTo >= m_askedAt + kAnswerSeconds) hearPosition();
     // The number after "sayLevel", once all of it can have been heard.
     if (m_levelWordAt >= 0 && upTo >= m_levelWordAt + kNumberSpan) {
+        // After the fanfare the next level is the one due: heard at all, it is the one said,
+        // whatever other speech there sounds more like another number.
+        const bool due = fanfareUnanswered();
+        const auto rank = [&](int level, double score) { return std::pair{due && level == m_level + 1, score}; };
         int best = 0;
         Heard bestHeard;
         for (int level = 1; level <= m_options.levels + 2; ++level) {
             for (const Heard& heard : findAll(game.capture().audio(), game.ear().sound(std::to_string(level)),
                                               m_levelWordAt - 0.1, m_levelWordAt + kNumberSpan, kWordLikeness)) {
-                if (heard.score > bestHeard.score) best = level, bestHeard = heard;
+                if (rank(level, heard.score) > rank(best, bestHeard.score)) best = level, bestHeard = heard;
             }
         }
         m_quietUntil = std::max(m_quietUntil, bestHeard.at + 0.5);
@@ -390,6 +421,20 @@ void EarPlayer::onCrash(double at) {
     Cell cell = moved(bump->from, int(bump->move), 2 * kHalfField);
     for (auto later = bump.base(); later != m_taps.end(); ++later) cell = moved(cell, int(later->move), 1);
     m_cell = cell;
+}
+
+bool EarPlayer::quotaReached() const {
+    const auto said = m_lastHeard.find("enoughCoins");
+    return said != m_lastHeard.end() && said->second > m_levelStart;
+}
+
+void EarPlayer::endLevel() {
+    // The game said "enough coins": the level's own coins are taken, and an item added more.
+    // The end-level key ends it, with its awards, as the game offers; once for each time
+    // it was said.
+    if (!m_keys->tap("space")) m_result.why = "a key could not be typed";
+    m_endKeyAt = mixNow();
+    note(format("%7.2f enough coins of level %d: Space", m_endKeyAt - m_playStart, m_level));
 }
 
 void EarPlayer::askLevel() {

@@ -66,6 +66,7 @@ private:
     // What the mix says since the last look: coins taken, crashes, hits, levels.
     void hearEvents();
     bool expected(std::string_view name) const;   // a sound the last hearings announce
+    bool fanfareUnanswered() const;  // the level's fanfare heard, its announcement not yet
     void onLevelAnnounced(int level, double at);
     double mixNow() const;           // where the mix stands, on the capture's clock
     // The coin sonar heard afresh since the last keys; nothing when a cue or the end came first.
@@ -83,7 +84,10 @@ private:
     void onHit(double at);
     // The position key and its spoken answer, which puts right where the player believes it stands.
     void askPosition();
+    void endLevel();                 // the end-level key, once the game said "enough coins"
+    // No level announced after its coins: the score key, to hear the level.
     void askLevel();
+    bool quotaReached() const;       // "enoughCoins" heard since this level began
     void hearPosition();
     double robotStepSeconds() const;
     void believe(const CoinHeard& coin, Steps steps);
@@ -121,6 +125,7 @@ private:
     double m_lastHitAt = -10;        // capture time of the last loss of health
     double m_maybeHitAt = -1;        // a loss heard too faintly to be sure, until the position says
     double m_askedLevelAt = -1;      // capture time of the score key asked for the level
+    double m_endKeyAt = -1;          // capture time of the last end-level key
     bool m_doubt = false;            // something heard puts the reckoned position in doubt
     std::string m_plan;              // why the last walk was chosen, for the beliefs
     RobotTrack m_robot;              // where the robot may stand
