@@ -201,7 +201,7 @@ void EarPlayer::playLevels() {
         // Told "enough coins", the player ends the level at once (a level that its last chime
         // ended already ignores the key); it asks for the level only when no chime may still
         // end one.
-        const bool allTaken = m_result.coins - m_levelCoins >= kCoinsOfALevel || quotaReached();
+        const bool allTaken = everyCoinTaken() || quotaReached();
         if (m_askedAt < 0 && quotaReached() && m_lastHeard["enoughCoins"] > m_endKeyAt) endLevel();
         else if (levelMayEnd || !allTaken) m_askedLevelAt = -1;
         else if (m_askedAt < 0 && (m_askedLevelAt < 0 || mixNow() - m_askedLevelAt > kAskLevelAgain)) askLevel();
@@ -250,7 +250,7 @@ std::optional<CoinHeard> EarPlayer::hearSonar() {
 // was heard taken.
 bool EarPlayer::expected(std::string_view name) const {
     if (name != "sayLevel") return false;
-    return fanfareUnanswered() || m_result.coins - m_levelCoins >= kCoinsOfALevel;
+    return fanfareUnanswered() || everyCoinTaken();
 }
 
 bool EarPlayer::fanfareUnanswered() const {
@@ -422,6 +422,8 @@ void EarPlayer::onCrash(double at) {
     for (auto later = bump.base(); later != m_taps.end(); ++later) cell = moved(cell, int(later->move), 1);
     m_cell = cell;
 }
+
+bool EarPlayer::everyCoinTaken() const { return m_result.coins - m_levelCoins >= kCoinsOfALevel; }
 
 bool EarPlayer::quotaReached() const {
     const auto said = m_lastHeard.find("enoughCoins");

@@ -88,6 +88,7 @@ private:
     // No level announced after its coins: the score key, to hear the level.
     void askLevel();
     bool quotaReached() const;       // "enoughCoins" heard since this level began
+    bool everyCoinTaken() const;     // the level's 20 chimes heard
     void hearPosition();
     double robotStepSeconds() const;
     void believe(const CoinHeard& coin, Steps steps);
