@@ -382,7 +382,7 @@ public:
     double sngScoreInfoTick = -1e9;      // tick of the last score-and-level request
     bool blnPauseRearmed = false;        // the joystick's pause was released since the last toggle
     bool blnResume = false;              // leave the pause loop
-    bool blnPauseKeyHeld = false;        // P went down to pause (or resume) and is not yet released
+    bool blnPauseKeyHeld = false;        // P went down (to pause, resume or in any mode) and is not yet released
     int64_t lngResumeTick = 0;           // tick when the last pause ended
     void inputStep();
     bool keyHeld(keymap::GameKey function) const;          // one of the function's keys is down
@@ -392,7 +392,7 @@ public:
     void onKeyUp(int virtualKey, int shift) override;
     void onJoystickChanged() override;
     void onCloseRequested() override;    // the window was closed: the program ends
-    void pauseGame(bool fromKeyboard);
+    void pauseGame();
     void stopObjectSounds();
     void restoreObjectSounds(double elapsed);
     void setPauseMusic(bool on);
@@ -545,6 +545,7 @@ public:
     bool blnKeyWaiting = false;          // a key ended a breakable prompt
     int32_t lngKeyWaiting = 0;           // its virtual-key code
     bool blnSpaceWaiting = false;
+    bool blnExitKeyWaiting = false;      // that key was one of the exit function's keys
     bool blnMenuUp = false, blnMenuDown = false, blnMenuHome = false, blnMenuEnd = false;
     bool blnMenuSelect = false, blnMenuEscape = false, blnMenuYes = false, blnMenuNo = false;
     bool blnMenuMoved = false;           // the selection changed and must be spoken
@@ -601,9 +602,9 @@ public:
     void readHeadphoneSetting();         // start-up: the stored choice, when the sound system allows it
     void readKeyMap();                   // start-up: the [keys] section; what is left out is said
     void writeHeadphoneSetting();
-    // Start-up: the stored own-voice choice; without a synthesizer the recordings say so
-    // and are kept for this run, the choice stays stored for the next.
-    void readOwnVoiceSetting();
+    // Start-up: the stored own-voice choice. True when it is on and no synthesizer answers:
+    // the recordings are kept for this run (start-up says so), the choice stays stored.
+    bool readOwnVoiceSetting();
     void writeOwnVoiceSetting();
     // The volume of speech, effects and music, kept in the per-user settings store: level
     // 1 to 10, in tenths of full loudness (10 = as recorded), on top of each sound's own

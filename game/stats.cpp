@@ -88,6 +88,11 @@ void frmMain::writeStatsReport() {
     if (lngCheatsUsed > 0)
         statsLine("Can't play like the rest of us, eh? You used " + std::to_string(lngCheatsUsed) +
                   " cheats throughout the game.");
+    // The position named is the place this game's score was filed at. The last place that
+    // holds an equal score is the same place whenever the score got in, as an equal score
+    // filed earlier stays above it; but when it did not get in (ten equal scores already, or
+    // a 0-point game on an empty table, whose places all hold 0) that place belongs to
+    // another game or to nobody, and the report would promise a place the table never gave.
     const std::string score = std::to_string(lngScore);
     if (intFiledPosition != 0)
         statsLine("Final Score: " + score + "; this earns position " + std::to_string(intFiledPosition) +

@@ -37,6 +37,9 @@ TEST(KeyMapSection, EntriesRemapOrKeepTheDefaultsAndSaySo) {
         {"two remaps on one key: the first in the step's order yields",
          {{"pause", "Z"}, {"time", "Z"}}, {{GameKey::Pause, {DIK_Z}}}, {"time gives Z, which pause answers to"}},
         {"a bad entry after a good one for the same function", {{"pause", "Z"}, {"pause", "??"}}, {}, {"pause names \"??\""}},
+        {"exit on a key that gives Enter, which ends the game in the exit question",
+         {{"coinsAndHealth", "F2"}, {"exit", "F12, NumpadEnter"}}, {{GameKey::CoinsAndHealth, {DIK_F2}}},
+         {"exit gives NumpadEnter, which answers the exit question; exit keeps its keys: Escape."}},
     };
     for (const ParseCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -145,6 +148,23 @@ TEST_F(KeyMapGame, BadAndConflictingEntriesKeepTheDefaultsAndAreSaid) {
     typeDuringPlay({"T", "E", "F12"});
     EXPECT_EQ(fake.count("13", "play"), 1u) << "T still tells the time";
     EXPECT_EQ(fake.count("noItems", "play"), 2u) << "E neutralizes, F12 reports the inventory";
+}
+
+// The exit key held on past the key repeat does not answer the question it asked, whatever
+// key it is; Enter then ends the game.
+TEST_F(KeyMapGame, ARemappedExitKeyHeldOnDoesNotAnswerItsQuestion) {
+    setKeys({{"exit", "F12"}});
+    startPlaying();
+    const int64_t t = fake.nowMs() + 10;
+    fake.keyDown(t, "F12");
+    for (int64_t repeat = 500; repeat < 1000; repeat += 33) fake.keyDown(t + repeat, "F12");
+    fake.keyUp(t + 1000, "F12");
+    std::string modeAfterRelease;
+    fake.at(t + 1200, [this, &modeAfterRelease] { modeAfterRelease = game.strMode; });
+    fake.tapKey(t + 1500, "Enter");
+    EXPECT_EQ(playUntil(t + 60000), cbtest::Ended::GameEnded);
+    EXPECT_EQ(modeAfterRelease, "play breakable sound") << "still asking";
+    EXPECT_EQ(fake.count("confirmExit", "play"), 1u);
 }
 
 TEST_F(KeyMapGame, ARemappedLetterStillTypesItsLetterInACode) {

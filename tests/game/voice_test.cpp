@@ -110,16 +110,30 @@ TEST_F(VoiceTest, AMenuWalkAGameANumberAndTheGameOverAreSaidAsWholeSentences) {
     EXPECT_GE(fake.count("menuBackground", "loop"), 1u);
 }
 
-// Without a synthesizer the recordings say so at start-up and speak on; the stored
-// choice stays for a later run.
+// Without a synthesizer the recordings say so at start-up, at the player's rate, and speak
+// on; the stored choice stays for a later run.
 TEST_F(VoiceTest, WithoutASynthesizerTheRecordingsSaySoAndStay) {
     fake.seedSetting("clatterbox", "sound", "own voice", "1");
+    fake.seedSetting("clatterbox", "sound", "speech rate", "150");
     fake.endRunWhen([this] { return fake.count("arrows", "play") == 1; });
     EXPECT_EQ(runProgram(), Ended::Script);
     EXPECT_EQ(fake.count("ownVoiceNotAvailable", "play"), 1u);
+    // The fake folder's speech is 300 ms of 16-bit sound at 22050 Hz; at 150% it lasts 200 ms.
+    constexpr double kBytesAtRate = 200.0 * 22050 / 1000 * 2;
+    const auto made = fake.lastEvent("ownVoiceNotAvailable", "create");
+    ASSERT_TRUE(made);
+    EXPECT_NEAR(double(made->value), kBytesAtRate, 0.03 * kBytesAtRate);
     EXPECT_FALSE(game.blnOwnVoice);
     EXPECT_TRUE(fake.spoken().empty());
     EXPECT_EQ(fake.setting("clatterbox", "sound", "own voice"), "1");
+}
+
+// Nothing is said before the profile check: without a profile, only that it is missing.
+TEST_F(VoiceTest, WithoutAProfileTheMissingSynthesizerIsNotSaid) {
+    fake.seedSetting("clatterbox", "sound", "own voice", "1");
+    removeFile("config.dat");
+    EXPECT_EQ(runProgram(), Ended::ProgramExit);
+    EXPECT_EQ(prompts(), (Names{"sayConfigFirst"}));
 }
 
 // The options item: switched on, the state is said in the new voice and kept, and the
