@@ -44,6 +44,9 @@ public:
         m_events = SDL_InitSubSystem(SDL_INIT_EVENTS) == 0;
         m_video = startVideo();
         m_joysticks = std::make_unique<SdlJoystickSystem>();
+        m_keyboard.setLayout([](uint16_t scancode) -> int32_t {
+            return SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(scancode));
+        });
     }
 
     ~SdlPlatform() override {
@@ -367,19 +370,23 @@ private:
         m_pumpSoon = true;   // the update waits for the server's answer
     }
 
-    // The state table follows the key; the window's handlers get its virtual-key code,
-    // repeats included, as a Windows window would.
+    // The state table follows the key's place (the scancode), so play keys stay where they
+    // are on any keyboard; the window's handlers get the virtual-key code of the layout's
+    // key (the symbol), repeats included, as a Windows window would: the key marked Y
+    // answers yes, and a code is typed as its letters are marked.
     void handleKey(const SDL_KeyboardEvent& key) {
         if (key.windowID != m_windowId) return;
-        const std::optional<KeyInfo> info = keyByScancode(static_cast<uint16_t>(key.keysym.scancode));
-        if (!info) return;
+        const auto scancode = static_cast<uint16_t>(key.keysym.scancode);
         const bool down = key.type == SDL_KEYDOWN;
-        if (down && !key.repeat) m_keyboard.pressKey(info->dik);
-        if (!down) m_keyboard.releaseKey(info->dik);
-        if (!m_sink) return;
+        if (const std::optional<KeyInfo> place = keyByScancode(scancode)) {
+            if (down && !key.repeat) m_keyboard.pressKey(place->dik);
+            if (!down) m_keyboard.releaseKey(place->dik);
+        }
+        const uint8_t vk = virtualKeyOf(key.keysym.sym, scancode);
+        if (!m_sink || vk == 0) return;
         const int shift = shiftMask(key.keysym.mod);
-        if (down) m_sink->onKeyDown(info->vk, shift);
-        else m_sink->onKeyUp(info->vk, shift);
+        if (down) m_sink->onKeyDown(vk, shift);
+        else m_sink->onKeyUp(vk, shift);
     }
 
     // The longest sleep of the plain yield and of a waiting one, and how often SDL looks
