@@ -181,6 +181,7 @@ TEST_F(KeyMapGame, OnAGermanKeyboardARemappedKeyStaysInPlaceAndCodesAreTypedAsMa
     shot.blnActive = true;
     shot.intKind = 3;
     game.loadSound("shoot", shot.objSound, true);
+    fake.clearLog();
     typeDuringPlay({"4", "1", "Y", "A", "P"});   // the key marked Z sits where US keyboards have Y
     EXPECT_FALSE(shot.blnActive) << "41zap wiped the shot";
     EXPECT_EQ(fake.count("backgroundPause", "loop"), 0u) << "its Z is not the pause's key";
