@@ -141,8 +141,10 @@ public:
     }
 
     // Asked again after a failure or a lost daemon: the player may have started it since.
+    // A text's end wakes the waiting yield, as a recording's end does.
     Voice* voice() override {
-        if (!m_voice || !m_voice->isConnected()) m_voice = openSpeechDispatcherVoice();
+        if (!m_voice || !m_voice->isConnected())
+            m_voice = openSpeechDispatcherVoice(500, [ended = m_textEnded] { ended->raise(); });
         return m_voice.get();
     }
 
@@ -234,6 +236,7 @@ private:
         }
         if (m_x11.usable()) waitOnX11(until);
         else waitOnSdl(until);
+        m_textEnded->clear();
         bool delivered = false;
         bool joystickChanged = false;
         SDL_Event event;
@@ -283,7 +286,7 @@ private:
         bool pump = m_pumpSoon || nowMs() >= m_nextPumpMs || m_x11.hasQueuedEvents();
         if (!pump && !SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
             const int soundEnded = m_sound ? m_sound->endSignal() : -1;
-            pump = m_x11.wait(until, soundEnded);
+            pump = m_x11.wait(until, soundEnded, m_voice ? m_textEnded->descriptor() : -1);
         }
         if (pump) {
             SDL_PumpEvents();
@@ -412,6 +415,9 @@ private:
     std::unique_ptr<SdlJoystickSystem> m_joysticks;
     std::unique_ptr<OpenALSound> m_sound;
     std::unique_ptr<Voice> m_voice;
+    // Raised by the voice's thread when a text has been said; shared, since a thread stuck
+    // in a daemon that stopped answering may outlive the platform.
+    std::shared_ptr<WakeSignal> m_textEnded = std::make_shared<WakeSignal>();
     bool m_soundTried = false;
     int64_t m_nextSoundCheck = 0;
     std::string m_clipboard;
