@@ -28,6 +28,18 @@ struct VoiceTest : cbtest::MenuFixture {
         });
     }
 
+    // A game in the own voice, 100 ms into saying the score and the level.
+    void playSayingTheScore() {
+        fake.setVoiceAvailable(true);
+        fake.seedSetting("clatterbox", "sound", "own voice", "1");
+        game.readOwnVoiceSetting();
+        startGameDirect();
+        freezeMovers();
+        game.lngScore = 1234;
+        game.sayScoreAndLevel();
+        EXPECT_EQ(playFor(100), Ended::Script);
+    }
+
     // What the voice said, each text marked when it was cut off before its end.
     std::vector<std::string> heard() const {
         std::vector<std::string> texts;
@@ -184,14 +196,7 @@ TEST_F(VoiceTest, SpeechLoadedInTheOwnVoiceReturnsToItsRecordingsAtTheRateChosen
 // A synthesizer that goes away mid-game leaves nothing waiting on it: the game goes on
 // with its recordings, and queued numbers no recording holds are dropped.
 TEST_F(VoiceTest, ASynthesizerThatGoesAwayLeavesTheGameOnItsRecordings) {
-    fake.setVoiceAvailable(true);
-    fake.seedSetting("clatterbox", "sound", "own voice", "1");
-    game.readOwnVoiceSetting();
-    startGameDirect();
-    freezeMovers();
-    game.lngScore = 1234;
-    game.sayScoreAndLevel();
-    EXPECT_EQ(playFor(100), Ended::Script);
+    playSayingTheScore();
     ASSERT_FALSE(fake.spoken().empty());
     EXPECT_EQ(fake.spokenTexts().back(), "1234 points, Level 1");
     game.sayLevel();
@@ -206,14 +211,7 @@ TEST_F(VoiceTest, ASynthesizerThatGoesAwayLeavesTheGameOnItsRecordings) {
 // recordings: the synthesizer says one text at a time, and would say it only after the
 // rest, so these alerts play as their recordings.
 TEST_F(VoiceTest, AHitsAlertIsHeardAtOnceOverTheSpeech) {
-    fake.setVoiceAvailable(true);
-    fake.seedSetting("clatterbox", "sound", "own voice", "1");
-    game.readOwnVoiceSetting();
-    startGameDirect();
-    freezeMovers();
-    game.lngScore = 1234;
-    game.sayScoreAndLevel();
-    EXPECT_EQ(playFor(100), Ended::Script);
+    playSayingTheScore();
     ASSERT_EQ(fake.spokenTexts(), (Names{"1234 points, Level 1"}));
 
     struct Case {
