@@ -121,11 +121,12 @@ bool frmMain::keyHeld(GameKey function) const {
     return false;
 }
 
+// The function's keys are places on the keyboard; a key event carries what the player's
+// layout puts there.
 bool frmMain::isKeyOf(GameKey function, int virtualKey) const {
-    for (uint8_t dik : arrGameKeys[int(function)]) {
-        const std::optional<KeyInfo> key = dik == 0 ? std::nullopt : keyByDik(dik);
-        if (key && key->vk == virtualKey) return true;
-    }
+    if (!objKeyboard) return false;
+    for (uint8_t dik : arrGameKeys[int(function)])
+        if (dik != 0 && objKeyboard->virtualKeyAt(dik) == virtualKey) return true;
     return false;
 }
 

@@ -108,6 +108,9 @@ public:
     virtual InputResult acquire() = 0;
     virtual void unacquire() = 0;
     virtual InputResult readState(std::array<uint8_t, 256>& state) = 0;  // NotAcquired without focus
+    // The virtual-key code the key events of the key at this place (a DirectInput key
+    // code) carry under the player's keyboard layout; 0 when it has none.
+    virtual int virtualKeyAt(uint8_t dik) = 0;
 };
 
 // The standard joystick state: axes in the range set, 32 button bytes.

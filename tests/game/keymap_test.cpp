@@ -186,4 +186,25 @@ TEST_F(KeyMapGame, ARemappedLetterStillTypesItsLetterInACode) {
     EXPECT_EQ(modesAfterTwoTaps("Z").first, "pause game") << "Z on its own pauses";
 }
 
+// The functions' keys are places: on a German keyboard the key at the pause's place Z is
+// marked Y, and its events say Y. It pauses and resumes all the same, and a code is typed
+// as its letters are marked.
+TEST_F(KeyMapGame, OnAGermanKeyboardARemappedKeyStaysInPlaceAndCodesAreTypedAsMarked) {
+    fake.markKey("Z", "Y");
+    fake.markKey("Y", "Z");
+    setKeys({{"pause", "Z"}});
+    startPlaying();
+    using Modes = std::pair<std::string, std::string>;
+    EXPECT_EQ(modesAfterTwoTaps("Z"), Modes("pause game", "game")) << "the key at the pause's place pauses and resumes";
+
+    Mover& shot = game.arrMovers[5];
+    shot.blnActive = true;
+    shot.intKind = 3;
+    game.loadSound("shoot", shot.objSound, true);
+    fake.clearLog();
+    typeDuringPlay({"4", "1", "Y", "A", "P"});   // the key marked Z sits where US keyboards have Y
+    EXPECT_FALSE(shot.blnActive) << "41zap wiped the shot";
+    EXPECT_EQ(fake.count("backgroundPause", "loop"), 0u) << "its Z is not the pause's key";
+}
+
 }  // namespace
