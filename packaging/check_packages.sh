@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Debian packages as Debian's own checker sees them: cpack over a build into a scratch
-# folder, then lintian on both packages. Any error or warning fails; an override is shown
-# with the reason written beside it in packaging/lintian/.
+# folder, then lintian on both packages. Any error or warning fails. The packages need no
+# override; one would be installed as usr/share/lintian/overrides/<package>, a "# reason"
+# line above each tag, and is shown here (--show-overrides).
 #
 #   packaging/check_packages.sh BUILD_FOLDER
 set -euo pipefail
