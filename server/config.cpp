@@ -275,6 +275,10 @@ std::string serverUsage() {
                        " too. The values shared with the game belong in the file or the environment: a "
                        "command line is visible to every user of the machine.",
                    0, 0)
+        << "\n"
+        << wrapped("Besides the game's requests it serves the scoreboard as web pages at / (with JSON at the same "
+                   "paths ending in .json); \"web-pages = no\" in the configuration file turns them off.",
+                   0, 0)
         << "\nThe address it listens on is printed on the first line of output.\n";
     return out.str();
 }

@@ -39,7 +39,8 @@ constexpr int kPlayerScores = 100;  // scores on a player's page
 // The stylesheet: sizes in rem and em, so the reader's own font size decides; colours with a
 // contrast of at least 7:1, light or dark as the reader's system prefers, plainer still when
 // more contrast is asked for; nothing moves when less motion is asked for.
-constexpr const char* kStylesheet = R"(html { font-size: 100%; }
+constexpr const char* kStylesheet = R"(:root { color-scheme: light dark; }
+html { font-size: 100%; }
 body { font-family: system-ui, sans-serif; line-height: 1.5; margin: 0 auto; max-width: 62rem;
   padding: 0 1rem 2rem; color: #161616; background: #ffffff; }
 a { color: #0b4fa6; text-underline-offset: 0.15em; }
@@ -54,7 +55,8 @@ input { border: 0.1rem solid #595959; }
 table { border-collapse: collapse; width: 100%; margin: 0.5rem 0 1rem; }
 caption { text-align: left; font-weight: bold; padding: 0.25rem 0; }
 th, td { text-align: left; padding: 0.3rem 0.6rem 0.3rem 0; border-bottom: 0.0625rem solid #595959; vertical-align: top; }
-.number { text-align: right; font-variant-numeric: tabular-nums; }
+.number { text-align: right; font-variant-numeric: tabular-nums; white-space: nowrap; }
+td time { white-space: nowrap; }
 dt { font-weight: bold; }
 dd { margin: 0 0 0.5rem 1.5rem; }
 pre.report { white-space: pre-wrap; overflow-wrap: anywhere; font-size: 1rem; border: 0.0625rem solid #595959;
@@ -318,8 +320,10 @@ ServiceReply frontPage(const PageRequest& request, ScoreStore& store, const std:
         if (of[i].empty()) {
             page.main += std::string("<p>No score has been posted on ") + difficulty.title + " yet.</p>\n";
         } else {
-            page.main += scoreTable("The " + std::to_string(of[i].size()) + " best scores on " + difficulty.title,
-                                    of[i], false);
+            const std::string caption = of[i].size() == 1 ? std::string("The best score on ") + difficulty.title
+                                                          : "The " + std::to_string(of[i].size()) +
+                                                                " best scores on " + difficulty.title;
+            page.main += scoreTable(caption, of[i], false);
             page.main += std::string("<p><a href=\"/scores/") + difficulty.slug + "\">All " + difficulty.title +
                          " scores</a></p>\n";
         }
@@ -455,8 +459,9 @@ ServiceReply renderPage(const PageRequest& request, ScoreStore& store, const std
 
 // --- the cache ---
 
-std::optional<ServiceReply> PageCache::fresh(const std::string& key, Clock::time_point now) {
+std::optional<ServiceReply> PageCache::fresh(const std::string& key) {
     if (m_life <= Clock::duration::zero()) return std::nullopt;
+    const Clock::time_point now = m_now();
     std::lock_guard lock(m_mutex);
     const auto it = m_entries.find(key);
     if (it == m_entries.end() || !isFresh(it->second, now)) return std::nullopt;
@@ -473,7 +478,7 @@ ServiceReply PageCache::get(const std::string& key, const std::function<ServiceR
     if (m_life <= Clock::duration::zero()) return make();
     std::unique_lock lock(m_mutex);
     for (;;) {
-        const Clock::time_point now = Clock::now();
+        const Clock::time_point now = m_now();
         auto it = m_entries.find(key);
         if (it == m_entries.end()) {
             if (!roomFor(now)) {
@@ -493,7 +498,7 @@ ServiceReply PageCache::get(const std::string& key, const std::function<ServiceR
         m_made.wait(lock);
     }
     // An entry being made is never forgotten, so it is still there to be filled in.
-    const Clock::time_point started = Clock::now();
+    const Clock::time_point started = m_now();
     lock.unlock();
     ServiceReply made;
     try {
@@ -533,7 +538,7 @@ bool readsStore(const PageRequest& request) {
 
 std::optional<ServiceReply> WebPages::ready(const PageRequest& request) {
     if (!readsStore(request)) return renderPage(request, m_store, m_gameID, m_cacheSeconds);
-    return m_cache.fresh(request.cacheKey(), PageCache::Clock::now());
+    return m_cache.fresh(request.cacheKey());
 }
 
 ServiceReply WebPages::serve(const PageRequest& request) {

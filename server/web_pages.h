@@ -49,12 +49,14 @@ ServiceReply renderPage(const PageRequest& request, ScoreStore& store, const std
 class PageCache {
 public:
     using Clock = std::chrono::steady_clock;
+    using Now = std::function<Clock::time_point()>;
 
-    // `life` 0 keeps nothing.
-    PageCache(std::chrono::milliseconds life, size_t maxEntries) : m_life(life), m_maxEntries(maxEntries) {}
+    // `life` 0 keeps nothing; `now` tells the time (the steady clock's, but in tests).
+    PageCache(std::chrono::milliseconds life, size_t maxEntries, Now now = Clock::now)
+        : m_life(life), m_maxEntries(maxEntries), m_now(std::move(now)) {}
 
     // The kept answer when it is still fresh.
-    std::optional<ServiceReply> fresh(const std::string& key, Clock::time_point now);
+    std::optional<ServiceReply> fresh(const std::string& key);
     // The kept answer while it is fresh, else the one `make` makes (once for all who ask at
     // once). Past maxEntries answers, the expired ones are forgotten; while none has expired,
     // a new key's answer is made for its caller alone and not kept.
@@ -73,6 +75,7 @@ private:
 
     const Clock::duration m_life;
     const size_t m_maxEntries;
+    const Now m_now;
     std::mutex m_mutex;
     std::condition_variable m_made;
     std::unordered_map<std::string, Entry> m_entries;
