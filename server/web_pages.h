@@ -94,7 +94,7 @@ public:
     ServiceReply serve(const PageRequest& request);
 
     // Different answers kept at once.
-    static constexpr size_t kMaxCachedPages = 1000;
+    static constexpr size_t kMaxCachedPages = 256;
 
 private:
     ScoreStore& m_store;
