@@ -35,7 +35,7 @@ export class Chromium {
       '--disable-background-networking', '--disable-component-update', '--disable-sync',
       '--disable-extensions', '--mute-audio', `--user-data-dir=${this.profile}`,
       '--remote-debugging-address=127.0.0.1', '--remote-debugging-port=0', '--window-size=1024,768', 'about:blank',
-    ], { stdio: 'ignore' });
+    ], { stdio: 'ignore', detached: true });
     const portFile = path.join(this.profile, 'DevToolsActivePort');
     const started = Date.now();
     while (!existsSync(portFile) || readFileSync(portFile, 'utf8').split('\n').length < 2) {
@@ -48,21 +48,29 @@ export class Chromium {
 
   // A new tab.
   async newTab() {
-    const reply = await fetch(`http://127.0.0.1:${this.port}/json/new?about:blank`, { method: 'PUT' });
+    const reply = await fetch(`http://127.0.0.1:${this.port}/json/new?about:blank`,
+                              { method: 'PUT', signal: AbortSignal.timeout(kWaitMs) });
     const target = await reply.json();
     const tab = new Tab(target.webSocketDebuggerUrl);
     await tab.open();
     return tab;
   }
 
+  // Ends the browser with every helper process it started (its own process group).
   async stop() {
     if (this.process && this.process.exitCode === null) {
       const ended = new Promise((resolve) => this.process.once('exit', resolve));
-      this.process.kill('SIGTERM');
-      await within('chromium to end', ended).catch(() => this.process.kill('SIGKILL'));
+      process.kill(-this.process.pid, 'SIGTERM');
+      await within('chromium to end', ended).catch(() => process.kill(-this.process.pid, 'SIGKILL'));
     }
-    // Its helper processes may still be writing their last files for a moment.
-    if (this.profile) rmSync(this.profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+    try {
+      process.kill(-this.process.pid, 'SIGKILL');  // a helper that outlived the browser
+    } catch {}
+    try {
+      if (this.profile) rmSync(this.profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+    } catch (error) {
+      console.warn(`the browser's profile stays: ${error.message}`);
+    }
   }
 }
 
@@ -86,6 +94,12 @@ export class Tab {
       this.socket.once('open', resolve);
       this.socket.once('error', reject);
     }));
+    // A tab or browser that is gone fails what waits for it at once, and all that follows.
+    this.socket.on('close', () => {
+      this.closed = true;
+      for (const { reject } of this.waiting.values()) reject(new Error('the DevTools socket closed'));
+      this.waiting.clear();
+    });
     this.socket.on('message', (data) => {
       const message = JSON.parse(data);
       if (message.id && this.waiting.has(message.id)) {
@@ -104,6 +118,7 @@ export class Tab {
   }
 
   send(method, params = {}) {
+    if (this.closed) return Promise.reject(new Error(`${method}: the DevTools socket is closed`));
     const id = this.nextId++;
     this.socket.send(JSON.stringify({ id, method, params }));
     return within(method, new Promise((resolve, reject) => this.waiting.set(id, { resolve, reject })));

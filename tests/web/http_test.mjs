@@ -53,7 +53,7 @@ test('every page and its JSON carry a strict policy, their type, and how long th
     }
     // A client that keeps the page is told it is unchanged, without the page.
     const again = await server.get(path);
-    const unchanged = await fetch(server.base + path.slice(1), { headers: { 'If-None-Match': again.headers.get('etag') } });
+    const unchanged = await server.get(path, { 'If-None-Match': again.headers.get('etag') });
     assert.equal(unchanged.status, 304, path);
     assert.equal(await unchanged.text(), '', path);
   }

@@ -17,6 +17,9 @@ const kHostileName = '<script>ran=1</script>"\'\u202E<img src=x onerror=ran=2>';
 const kReport = 'Clatterbox game statistics<br>Level 1: 10 coins in 41 seconds<br>Level 2: hit by a rocket<br>' +
                 'Final score: 1,234,567';
 
+// No test may hang the run: each fails after this long.
+const kLimit = { timeout: 150000 };
+
 const server = new ScoreServer();
 const chromium = new Chromium();
 let tab;
@@ -32,12 +35,15 @@ before(async () => {
     await server.post({ name: `Player ${i}`, points: 1000 + 10 * i, difficulty: 8, transID: String(200 + i) });
   await chromium.start();
   tab = await chromium.newTab();
-});
+}, kLimit);
 
 after(async () => {
   tab?.close();
-  await chromium.stop();
-  await server.stop();
+  try {
+    await chromium.stop();
+  } finally {
+    await server.stop();
+  }
 });
 
 const url = (path) => server.base + path.replace(/^\//, '');
@@ -48,30 +54,35 @@ const kPages = [
   '/no/such/page',
 ];
 
-async function axeViolations() {
+// `rules`: the rules to run (default all).
+async function axeViolations(rules) {
   if (!(await tab.evaluate('typeof axe !== "undefined"'))) await tab.evaluate(axeSource);
-  return tab.evaluate(`axe.run(document, { resultTypes: ['violations'] }).then((result) =>
+  const options = { resultTypes: ['violations'], ...(rules ? { runOnly: rules } : {}) };
+  return tab.evaluate(`axe.run(document, ${JSON.stringify(options)}).then((result) =>
     result.violations.map((v) => v.id + ': ' + v.help + ' at ' + v.nodes.map((n) => n.target.join(' ')).join(', ')))`);
 }
 
-test('axe-core finds no violation on any page, in light, dark and high-contrast colours', async () => {
+test('axe-core finds no violation on any page, in light, dark and high-contrast colours', kLimit, async () => {
   for (const path of kPages) {
+    console.log(`axe-core on ${path}`);
     await tab.navigate(url(path));
     assert.deepEqual(await axeViolations(), [], path);
   }
+  // Only the colours differ in the other schemes.
   for (const features of [[{ name: 'prefers-color-scheme', value: 'dark' }],
                           [{ name: 'prefers-contrast', value: 'more' }],
                           [{ name: 'prefers-color-scheme', value: 'dark' }, { name: 'prefers-contrast', value: 'more' }]]) {
     await tab.send('Emulation.setEmulatedMedia', { features });
     for (const path of ['/', '/scores/easy/100']) {
       await tab.navigate(url(path));
-      assert.deepEqual(await axeViolations(), [], `${path} with ${JSON.stringify(features)}`);
+      assert.deepEqual(await axeViolations(['color-contrast', 'link-in-text-block']), [],
+                       `${path} with ${JSON.stringify(features)}`);
     }
   }
   await tab.send('Emulation.setEmulatedMedia', { features: [] });
 });
 
-test('the stylesheet applies under the content security policy, and the policy blocks nothing on a page', async () => {
+test('the stylesheet applies under the content security policy, and the policy blocks nothing on a page', kLimit, async () => {
   await tab.send('Log.enable');
   const blocked = [];
   const listener = (message) => {
@@ -93,7 +104,7 @@ test('the stylesheet applies under the content security policy, and the policy b
 const kDescribe = `(element) => element ? [element.tagName.toLowerCase(), element.getAttribute('href') ?? element.id,
   element.textContent.trim().replace(/\\s+/g, ' ')].join(' | ') : 'nothing'`;
 
-test('Tab alone reaches every link, field and button in reading order, each one visible', async () => {
+test('Tab alone reaches every link, field and button in reading order, each one visible', kLimit, async () => {
   // With less motion asked for, a focused element is scrolled into view at once.
   await tab.send('Emulation.setEmulatedMedia', { features: [{ name: 'prefers-reduced-motion', value: 'reduce' }] });
   for (const path of ['/', '/scores/normal', '/scores/normal?page=2', '/player?name=Ann%20Example', '/scores/easy/100']) {
@@ -116,7 +127,7 @@ test('Tab alone reaches every link, field and button in reading order, each one 
   await tab.send('Emulation.setEmulatedMedia', { features: [] });
 });
 
-test('the skip link is the first stop and takes the keyboard to the scores', async () => {
+test('the skip link is the first stop and takes the keyboard to the scores', kLimit, async () => {
   for (const path of ['/', '/scores/normal?page=2', '/player?name=Ann%20Example']) {
     await tab.navigate(url(path));
     await tab.press('Tab');
@@ -133,7 +144,7 @@ test('the skip link is the first stop and takes the keyboard to the scores', asy
   }
 });
 
-test('a name holding markup, quotes and a right-to-left override is shown as text and runs nothing', async () => {
+test('a name holding markup, quotes and a right-to-left override is shown as text and runs nothing', kLimit, async () => {
   // Without the page's content security policy, only the escaping stands between the name
   // and the page.
   await tab.send('Page.setBypassCSP', { enabled: true });
@@ -161,7 +172,7 @@ test('a name holding markup, quotes and a right-to-left override is shown as tex
   assert.equal(json.scores[0].country, '<b>Nowhere</b>');
 });
 
-test('the accessibility tree holds the top-scores tables, each named by its caption, with their headers', async () => {
+test('the accessibility tree holds the top-scores tables, each named by its caption, with their headers', kLimit, async () => {
   await tab.navigate(url('/'));
   await tab.send('Accessibility.enable');
   const { nodes } = await tab.send('Accessibility.getFullAXTree');

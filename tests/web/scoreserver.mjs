@@ -50,13 +50,15 @@ export class ScoreServer {
     if (this.process && this.process.exitCode === null) {
       const ended = new Promise((resolve) => this.process.once('exit', resolve));
       this.process.kill('SIGTERM');
+      const timer = setTimeout(() => this.process.kill('SIGKILL'), 10000);
       await ended;
+      clearTimeout(timer);
     }
     if (this.folder) rmSync(this.folder, { recursive: true, force: true });
   }
 
-  async get(pathAndQuery) {
-    return fetch(this.base + pathAndQuery.replace(/^\//, ''));
+  async get(pathAndQuery, headers = {}) {
+    return fetch(this.base + pathAndQuery.replace(/^\//, ''), { headers, signal: AbortSignal.timeout(15000) });
   }
 
   // Posts a score as the game does; `report` (optional) follows it as statistics pieces.

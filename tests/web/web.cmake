@@ -8,7 +8,7 @@ if(TARGET scoreserver AND CB_NODE)
     add_test(NAME web.${cb_web_test}
              COMMAND ${CB_NODE} --test-reporter=spec ${CMAKE_CURRENT_LIST_DIR}/${cb_web_test}_test.mjs)
     set_tests_properties(web.${cb_web_test} PROPERTIES
-      LABELS web TIMEOUT 300
+      LABELS web TIMEOUT 600
       ENVIRONMENT "CLATTERBOX_BIN=${CMAKE_BINARY_DIR}/bin")
   endforeach()
 endif()
