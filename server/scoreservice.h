@@ -14,8 +14,14 @@
 using QueryParams = std::multimap<std::string, std::string>;
 
 struct ServiceReply {
+    ServiceReply() = default;
+    ServiceReply(int status, std::string body) : status(status), body(std::move(body)) {}
+
     int status = 200;
     std::string body;
+    std::string contentType = "text/plain; charset=utf-8";
+    std::string cacheControl;  // empty: no Cache-Control header
+    std::string etag;          // empty: no ETag header
 };
 
 class ScoreService {

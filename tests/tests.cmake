@@ -42,4 +42,5 @@ if(TARGET cbtool)
 endif()
 include(${CMAKE_CURRENT_LIST_DIR}/e2e/e2e.cmake)  # the real programs under Xvfb, by ear
 include(${CMAKE_CURRENT_LIST_DIR}/a11y/a11y.cmake)  # the real programs as a screen reader meets them
+include(${CMAKE_CURRENT_LIST_DIR}/web/web.cmake)    # the score server's web pages in headless Chromium
 cb_test_folder(soak cbgame cbfake)              # thousands of random games from the main menu
