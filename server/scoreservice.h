@@ -46,9 +46,9 @@ public:
     bool healthy();
 
     // Longest values accepted, in bytes.
-    static constexpr size_t kMaxName = 64;
-    static constexpr size_t kMaxEmail = 128;
-    static constexpr size_t kMaxCountry = 64;
+    static constexpr size_t kMaxName = score::kMaxNameBytes;
+    static constexpr size_t kMaxEmail = score::kMaxEmailBytes;
+    static constexpr size_t kMaxCountry = score::kMaxCountryBytes;
     static constexpr size_t kMaxEncoded = 256;
     static constexpr size_t kMaxStatsPiece = 1000;
     static constexpr int kMaxStatsPieces = 50;
