@@ -703,6 +703,7 @@ public:
     // --- game/stats.cpp: the statistics report ---
     // =====================================================================
     void writeStatsReport();             // the new report on top of "stats.txt" and the clipboard
+    void writeStatsFile();               // strStats on top of the older reports kept
     void statsLine(const std::string& text);
     std::string durationText(int64_t seconds);
     std::string percentText(int32_t part, int32_t whole);

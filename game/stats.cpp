@@ -76,10 +76,28 @@ void frmMain::statsLine(const std::string& text) {
     strStats += "\r\n";
 }
 
-void frmMain::writeStatsReport() {
-    // A missing or unreadable file holds no older report.
-    const std::string older = readProgramFile(gamefiles::kStatsFile, gamefiles::kLargestStatsFile).value_or("");
+// The new report, then the older reports copied from the old file as it is read, in pieces:
+// reading ends where the kept reports end, and no report is held whole, so a file of any
+// length keeps its newest reports. Written under another name and renamed into place: a
+// crash, or a read that fails half-way, keeps the old file. A missing file holds no older
+// report.
+void frmMain::writeStatsFile() {
+    constexpr size_t kPieceBytes = 64 * 1024;
+    const std::string path = plat::joinPath(platform.programFolder(), gamefiles::kStatsFile);
+    plat::writeFileAtomic(path, [&](const plat::PieceWriter& put) {
+        if (!put(strStats)) return false;
+        gamefiles::OlderReportsCopy older;
+        bool copied = true, taken = false;
+        const bool read = plat::readFileInPieces(path, kPieceBytes, [&](std::string_view piece) {
+            taken = true;
+            copied = older.take(piece, put);
+            return copied && !older.done();
+        });
+        return copied && (read || !taken) && older.finish(put);
+    });
+}
 
+void frmMain::writeStatsReport() {
     platform.setClipboardText("");
     strStats.clear();
 
@@ -122,8 +140,7 @@ void frmMain::writeStatsReport() {
     }
     statsLine("");
 
-    // Written whole under another name and renamed into place: a crash keeps the old file.
-    writeProgramFile(gamefiles::kStatsFile, gamefiles::formatStatsFile(strStats, older));
+    writeStatsFile();
 
     platform.setClipboardText(strStats);
 }

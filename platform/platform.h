@@ -245,9 +245,22 @@ public:
 // (a folder, a pipe), cannot be read, or is longer than `largest` bytes.
 std::optional<std::string> readWholeFile(const std::string& path, size_t largest = SIZE_MAX);
 
+// Hands a normal file's bytes to `take` in pieces of at most `pieceBytes`, in order, until
+// the file ends or `take` returns false, so that a file of any length is read in little
+// memory. False when the file is missing, is no normal file or cannot be read (perhaps
+// after some pieces were taken).
+bool readFileInPieces(const std::string& path, size_t pieceBytes,
+                      const std::function<bool(std::string_view piece)>& take);
+
 // Writes a whole file under a temporary name and renames it into place, so that
 // a crash never leaves half a file. False when it cannot be written.
 bool writeFileAtomic(const std::string& path, std::string_view contents);
+
+// The same for a file made piece by piece: `produce` hands every piece to the writer it is
+// given (which says false once a write failed) and returns true when the file is whole;
+// when it returns false the old file stays as it was.
+using PieceWriter = std::function<bool(std::string_view piece)>;
+bool writeFileAtomic(const std::string& path, const std::function<bool(const PieceWriter& put)>& produce);
 
 // Joins a folder and a file name with one separator.
 std::string joinPath(std::string_view folder, std::string_view name);
