@@ -169,6 +169,32 @@ bool decodeOpened(SNDFILE* file, const SF_INFO& info, SoundChannels wanted, plat
     return true;
 }
 
+// Stereo 8- or 16-bit samples as one channel, the average of the two.
+void mixDownStereo(plat::WaveData& wave) {
+    plat::WaveFormat& format = wave.format;
+    const size_t width = format.bitsPerSample / 8;
+    const size_t frames = std::min<size_t>(wave.length, wave.bytes.size()) / (2 * width);
+    std::vector<uint8_t> mono(frames * width);
+    for (size_t f = 0; f < frames; ++f) {
+        const uint8_t* frame = wave.bytes.data() + f * 2 * width;
+        if (width == 1) {
+            mono[f] = static_cast<uint8_t>((frame[0] + frame[1] + 1) / 2);
+        } else {
+            const auto left = static_cast<int16_t>(frame[0] | frame[1] << 8);
+            const auto right = static_cast<int16_t>(frame[2] | frame[3] << 8);
+            const auto sum = static_cast<int32_t>(left) + right;
+            const auto average = static_cast<uint16_t>(static_cast<int16_t>(sum >= 0 ? (sum + 1) / 2 : (sum - 1) / 2));
+            mono[2 * f] = static_cast<uint8_t>(average & 0xff);
+            mono[2 * f + 1] = static_cast<uint8_t>(average >> 8);
+        }
+    }
+    format.channels = 1;
+    format.blockAlign = static_cast<uint16_t>(width);
+    format.avgBytesPerSec = format.samplesPerSec * format.blockAlign;
+    wave.bytes = std::move(mono);
+    wave.length = static_cast<uint32_t>(wave.bytes.size());
+}
+
 }  // namespace
 
 std::string tooLongReason() {
@@ -217,6 +243,7 @@ bool readRecording(const plat::RecordingFile& file, SoundChannels channels, plat
     WaveError error = WaveError::None;
     const bool read = readWaveFile(file.folder, file.fileName, plain, wave, &error);
     if (read && (!file.own || playsAsStored(wave.format))) {
+        if (file.own && channels == SoundChannels::Mono && wave.format.channels == 2) mixDownStereo(wave);
         out = std::move(wave);
         return true;
     }

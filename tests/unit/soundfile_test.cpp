@@ -22,7 +22,9 @@ std::vector<uint8_t> waveFile(uint16_t formatTag, uint16_t channels, uint32_t ra
         u16(v & 0xffff);
         u16(v >> 16);
     };
-    const auto tag = [&](const char* t) { out.insert(out.end(), t, t + 4); };
+    const auto tag = [&](const char* t) {
+        for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(t[i]));
+    };
     const uint16_t block = static_cast<uint16_t>(channels * bits / 8);
     tag("RIFF");
     u32(static_cast<uint32_t>(36 + samples.size()));
