@@ -184,10 +184,12 @@ TEST_F(ToolTest, APlayersOwnToneInAnotherFormatIsTheToneHeard) {
     ASSERT_TRUE(start());
     form->cmdTestClick();
     ASSERT_TRUE(form->toneLooping());
+    moveStick(0, 5000);   // the tone in the left ear alone, the beep silent
     machine.loopback->render(size_t(0.05 * machine.loopback->outputRate()));
     const auto out = machine.loopback->render(size_t(0.5 * machine.loopback->outputRate()));
-    EXPECT_NEAR(realtest::pitchOf(out, 0, machine.loopback->outputRate()), 882, 3.0);
-    EXPECT_NEAR(amplitudeAt(out, 0, 882, machine.loopback->outputRate()), kFullAmplitude, 0.03);
+    const int rate = machine.loopback->outputRate();
+    EXPECT_NEAR(amplitudeAt(out, 0, 882, rate), kFullAmplitude, 0.03);
+    EXPECT_LT(amplitudeAt(out, 0, kToneHz, rate), 0.01) << "the shipped tone is not heard";
 }
 
 }  // namespace

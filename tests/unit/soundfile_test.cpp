@@ -120,10 +120,11 @@ TEST(SoundFile, RefusesWithTheReasonAPlayerReads) {
         wave.length = 7;
         std::string why;
         EXPECT_FALSE(decodeSoundBytes(c.file, SoundChannels::Mono, wave, &why));
-        if (c.why.empty())
+        if (c.why.empty()) {
             EXPECT_EQ(why.rfind("could not be read: ", 0), 0u) << why;
-        else
+        } else {
             EXPECT_EQ(why, c.why);
+        }
         EXPECT_EQ(wave.length, 7u) << "what it was given is untouched";
     }
     EXPECT_EQ(tooLongReason(), "longer than the 10 minutes a recording may last");
