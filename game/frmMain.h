@@ -428,6 +428,7 @@ public:
     void loadSound(const std::string& name, plat::SoundRef& slot, bool is3D = false);
     // A sound of the bank: positioned or plain as the sound table (recordings.tsv) says.
     void loadBankSound(const std::string& name, plat::SoundRef& slot);
+    void reportOwnSounds();   // start-up: what became of each file of the player's sounds folder
     // A new source on a loaded sound's samples; one the device cannot make ends the
     // program as a recording it refuses does.
     plat::SoundRef duplicateSound(const plat::SoundBuffer& source);

@@ -40,6 +40,7 @@ void frmMain::formLoad() {
     intSpeechCount = 0;
     loadSoundBank();
     buildLearnSounds();
+    reportOwnSounds();
 
     if (!fileExists(plat::joinPath(platform.programFolder(), "highscor.dat"))) createHighScoreFile();
     readOptions();
@@ -80,7 +81,7 @@ void frmMain::readSystemFolder() {
 // sound device, so only a plain recording will do.
 void frmMain::fatalStart(const std::string& message) {
     for (const plat::RecordingFile& file : plat::findRecordingFiles(platform.recordingFolders(), "sayFatal")) {
-        if (!file.plain) continue;
+        if (file.form != plat::RecordingForm::Wave) continue;
         platform.playFatalSound(plat::joinPath(file.folder, file.fileName));
         break;
     }

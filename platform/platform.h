@@ -265,15 +265,32 @@ bool writeFileAtomic(const std::string& path, const std::function<bool(const Pie
 // Joins a folder and a file name with one separator.
 std::string joinPath(std::string_view folder, std::string_view name);
 
-// One file that holds a recording: a plain "<name>.wav" or a scrambled "<name>.brindle".
+// How a recording's file holds its samples.
+enum class RecordingForm {
+    Wave,       // "<name>.wav", a RIFF WAVE file
+    Scrambled,  // "<name>.brindle", the same with its samples scrambled
+    Other,      // another sound file format (Ogg Vorbis, FLAC, Opus, ...), by its ending
+};
+
+// The endings of the other sound file formats a player's own recording may come in, in the
+// order they are tried after ".wav" and ".brindle".
+inline constexpr std::array<std::string_view, 12> kOtherSoundEndings = {
+    ".flac", ".ogg", ".oga", ".opus", ".mp3", ".aiff", ".aif", ".aifc", ".caf", ".w64", ".au", ".snd"};
+
+// One file that holds a recording.
 struct RecordingFile {
     std::string folder;
     std::string fileName;
-    bool plain = true;
+    RecordingForm form = RecordingForm::Wave;
+    bool own = false;   // in the player's own sounds folder: any folder but the last of several
 };
 
-// The files that hold the recording `name`, one per folder that has it, in the order of
-// the folders; within a folder the plain file wins over the scrambled one.
+// The files that may hold the recording `name`, in the order of the folders. In the player's
+// own folders every one there: ".wav", ".brindle", then the other endings in their order. In
+// the shipped folder one: the ".wav", else the ".brindle".
 std::vector<RecordingFile> findRecordingFiles(const std::vector<std::string>& folders, std::string_view name);
+// The files of one of the player's own folders that may hold the recording `name`, in the
+// order they are tried.
+std::vector<RecordingFile> findOwnRecordingFiles(const std::string& folder, std::string_view name);
 
 }  // namespace plat

@@ -32,7 +32,7 @@ endif()
 
 cb_test_folder(unit cbaudio cbscoreboard cbjoymap cbfake)  # formats, codecs, tables, the fake itself
 cb_test_folder(game cbgame cbfake)              # scenarios on the fake backend
-cb_test_folder(real cbreal cbgame cbfake)       # real sound, input, HTTP, settings; the joystick in a real game
+cb_test_folder(real cbreal cbgame cbfake PkgConfig::SNDFILE)  # real sound, input, HTTP, settings; the joystick in a real game; own sounds
 cb_test_folder(scoreboard cbgame cbfake cbreal cbserver) # client against the real server, the server's rules
 if(TARGET cbtool)
   cb_test_folder(tool cbtesttool)               # the joystick tool, offscreen
