@@ -509,13 +509,11 @@ public:
     int16_t intSpeechCount = 0;
     bool blnSpeechStarted = false;       // the speech channel has played at least once
     int32_t lngNumberToSay = 0;
-    std::string strNumberDigits;         // digits still to speak
     void queueSpeech(const std::string& name);
     void dequeueSpeech();
     void stopSpeech();
     void pumpSpeech();                   // starts the next entry when the channel is free
-    void sayNumber(bool digitByDigit);   // queues lngNumberToSay in words or digit by digit
-    void sayDigitGroup(int length);      // queues a group of that many leading digits
+    void sayNumber(bool digitByDigit);   // queues lngNumberToSay in words or digit by digit (numbers.h)
     void sayLevel();
     void sayCoinsRemaining();
     void sayHealth();

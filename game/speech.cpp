@@ -1,7 +1,9 @@
 // The speech queue and spoken numbers: chains of short recordings on their own channel.
 #include "game/frmMain.h"
+#include "game/numbers.h"
 
-#include <cstdlib>
+#include <string>
+#include <vector>
 
 // A name that finds the queue full is dropped.
 void frmMain::queueSpeech(const std::string& name) {
@@ -51,80 +53,14 @@ void frmMain::pumpSpeech() {
     }
 }
 
-// Words up to 99999999 ("90", "9", "million", ...), never "and", zero groups skipped.
-// No recording names a sign, so a negative number is spoken as its size.
+// The own voice says whole any number the recordings would say in words.
 void frmMain::sayNumber(bool digitByDigit) {
-    strNumberDigits = std::to_string(std::llabs(int64_t{lngNumberToSay}));
-    if (strNumberDigits == "0") {
-        queueSpeech("0");
-    } else if (digitByDigit) {
-        for (char digit : strNumberDigits) queueSpeech(std::string(1, digit));
-    } else if (strNumberDigits.size() <= 8 && blnOwnVoice) {
-        queueSpeech(strNumberDigits);   // the synthesizer says the number as a number
-    } else if (strNumberDigits.size() <= 8) {
-        sayDigitGroup(static_cast<int>(strNumberDigits.size()));
+    const std::vector<std::string> words = spoken::numberWords(lngNumberToSay, digitByDigit);
+    if (blnOwnVoice && !digitByDigit && !words.empty()) {
+        queueSpeech(spoken::numberDigits(lngNumberToSay));  // the synthesizer says the number as a number
+        return;
     }
-    strNumberDigits.clear();
-}
-
-// Speaks the first `length` digits of strNumberDigits as one group and consumes them.
-// Groups of 2, 3 and 6 digits also meet leading zeros when entered from larger groups.
-void frmMain::sayDigitGroup(int length) {
-    auto consume = [this](size_t n) { strNumberDigits.erase(0, n); };
-    switch (length) {
-    case 1: {
-        const char d = strNumberDigits[0];
-        consume(1);
-        if (d != '0') queueSpeech(std::string(1, d));
-        break;
-    }
-    case 2: {
-        const char d1 = strNumberDigits[0];
-        consume(1);
-        if (d1 == '1') {
-            queueSpeech(std::string{d1, strNumberDigits[0]});  // "10" to "19"
-            consume(1);
-        } else if (d1 != '0') {
-            queueSpeech(std::string{d1, '0'});  // "20" to "90"
-            sayDigitGroup(1);
-        } else {
-            sayDigitGroup(1);
-        }
-        break;
-    }
-    case 3:
-        if (strNumberDigits[0] == '0') {
-            consume(1);
-        } else {
-            sayDigitGroup(1);
-            queueSpeech("hundred");
-        }
-        sayDigitGroup(2);
-        break;
-    case 4:
-    case 5:
-        sayDigitGroup(length - 3);
-        queueSpeech("thousand");
-        sayDigitGroup(3);
-        break;
-    case 6:
-        if (strNumberDigits.compare(0, 3, "000") == 0) {
-            consume(3);
-        } else {
-            sayDigitGroup(3);
-            queueSpeech("thousand");
-        }
-        sayDigitGroup(3);
-        break;
-    case 7:
-    case 8:
-        sayDigitGroup(length - 6);
-        queueSpeech("million");
-        sayDigitGroup(6);
-        break;
-    default:
-        break;
-    }
+    for (const std::string& word : words) queueSpeech(word);
 }
 
 void frmMain::sayLevel() {

@@ -41,7 +41,6 @@ bool frmMain::ownVoiceOn() {
 void frmMain::requeueAsRecordings() {
     const std::vector<std::string> pieces(arrSpeechQueue.begin() + 1, arrSpeechQueue.begin() + 1 + intSpeechCount);
     const int32_t number = lngNumberToSay;
-    std::string digits = std::move(strNumberDigits);
     intSpeechCount = 0;
     for (const std::string& piece : pieces) {
         if (isNumber(piece) && !spokenTextOf(piece)) {
@@ -52,7 +51,6 @@ void frmMain::requeueAsRecordings() {
         }
     }
     lngNumberToSay = number;
-    strNumberDigits = std::move(digits);
 }
 
 bool frmMain::speaksInOwnVoice(std::string_view name) {

@@ -24,45 +24,26 @@ struct SpeechTest : testing::Test, cbtest::GameOnFake {
     }
 };
 
-struct NumberCase {
-    int32_t number;
-    Names words;
-};
-
-TEST_F(SpeechTest, NumbersAreSpokenInWordsWithoutAndOrZeroGroups) {
-    const NumberCase cases[] = {
-        {0, {"0"}},
-        {7, {"7"}},
-        {10, {"10"}},
-        {13, {"13"}},
-        {20, {"20"}},
-        {40, {"40"}},
-        {45, {"40", "5"}},
-        {100, {"1", "hundred"}},
-        {105, {"1", "hundred", "5"}},
-        {110, {"1", "hundred", "10"}},
-        {1000, {"1", "thousand"}},
-        {1005, {"1", "thousand", "5"}},
-        {1019, {"1", "thousand", "19"}},
-        {25500, {"20", "5", "thousand", "5", "hundred"}},
-        {100000, {"1", "hundred", "thousand"}},
-        {200017, {"2", "hundred", "thousand", "17"}},
-        {1000000, {"1", "million"}},
-        {1050000, {"1", "million", "50", "thousand"}},
-        {12000300, {"12", "million", "3", "hundred"}},
-        {99999999, {"90", "9", "million", "9", "hundred", "90", "9", "thousand", "9", "hundred", "90", "9"}},
-        {100000000, {}},
-        {-45, {"40", "5"}},
-    };
-    for (const NumberCase& c : cases) {
-        EXPECT_EQ(spoken(c.number), c.words) << c.number;
-        EXPECT_TRUE(game.strNumberDigits.empty()) << c.number;
-    }
+// What the words are is numbers_test's; here the game queues them after what is waiting.
+TEST_F(SpeechTest, SayNumberQueuesTheWordsOfTheNumberToSay) {
+    game.queueSpeech("sayLevel");
+    game.lngNumberToSay = 25500;
+    game.sayNumber(false);
+    game.lngNumberToSay = 405;
+    game.sayNumber(true);
+    game.lngNumberToSay = 100000000;
+    game.sayNumber(false);
+    EXPECT_EQ(queued(), (Names{"sayLevel", "20", "5", "thousand", "5", "hundred", "4", "0", "5"}));
 }
 
-TEST_F(SpeechTest, DigitByDigitSpeaksEveryDigitIncludingZeros) {
+// The synthesizer says a number whole wherever the recordings would say it in words.
+TEST_F(SpeechTest, TheOwnVoiceQueuesANumberWhole) {
+    game.blnOwnVoice = true;
+    EXPECT_EQ(spoken(25500), (Names{"25500"}));
+    EXPECT_EQ(spoken(-45), (Names{"45"}));
+    EXPECT_EQ(spoken(0), (Names{"0"}));
     EXPECT_EQ(spoken(405, true), (Names{"4", "0", "5"}));
-    EXPECT_EQ(spoken(0, true), (Names{"0"}));
+    EXPECT_EQ(spoken(100000000), Names{});
 }
 
 TEST_F(SpeechTest, AnnouncementsQueueTheirPhrases) {
