@@ -249,6 +249,13 @@ bool writeFileAtomic(const std::string& path, std::string_view contents);
 // Joins a folder and a file name with one separator.
 std::string joinPath(std::string_view folder, std::string_view name);
 
+// Whether the path names a normal file (not a folder, a pipe or nothing).
+bool isNormalFile(const std::string& path);
+
+// A new empty folder of this user's, under the system's folder for temporary files, its
+// name starting with `prefix`. Throws std::runtime_error when none can be made.
+std::string makeTemporaryFolder(std::string_view prefix);
+
 // One file that holds a recording: a plain "<name>.wav" or a scrambled "<name>.brindle".
 struct RecordingFile {
     std::string folder;

@@ -1,39 +1,30 @@
-// File helpers shared by every backend: whole-file reads, whole-file writes that never leave
-// half a file, and the files that hold a recording.
+// Files on Linux: whole-file reads, whole-file writes that never leave half a file,
+// temporary folders.
 #include "platform/platform.h"
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdexcept>
 #include <string>
 #include <sys/stat.h>
-#include <utility>
 #include <unistd.h>
 
 namespace plat {
 
-std::string joinPath(std::string_view folder, std::string_view name) {
-    std::string path(folder);
-    if (!path.empty() && path.back() != '/') path += '/';
-    while (!name.empty() && (name.front() == '/' || name.front() == '\\')) name.remove_prefix(1);
-    path += name;
-    return path;
+bool isNormalFile(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-std::vector<RecordingFile> findRecordingFiles(const std::vector<std::string>& folders, std::string_view name) {
-    std::vector<RecordingFile> files;
-    for (const std::string& folder : folders) {
-        for (const auto& [extension, plain] : {std::pair{".wav", true}, std::pair{".brindle", false}}) {
-            const std::string fileName = std::string(name) + extension;
-            struct stat info {};
-            if (::stat(joinPath(folder, fileName).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
-            files.push_back({folder, fileName, plain});
-            break;
-        }
-    }
-    return files;
+std::string makeTemporaryFolder(std::string_view prefix) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + std::string(prefix) + "XXXXXX";
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot create " + pattern);
+    return pattern;
 }
 
 namespace {
