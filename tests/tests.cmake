@@ -38,11 +38,12 @@ function(cb_test_folder folder)
   endif()
 endfunction()
 
-# The source and build folders as the test programs see them: under Wine, the host's root
-# is drive Z:.
+# The source and build folders as the test programs see them. Under Wine the host's root
+# is drive Z:, and the recordings are the Linux build's (making them needs flite and sox).
 if(WIN32 AND CMAKE_CROSSCOMPILING)
+  set(CLATTERBOX_LINUX_BUILD "" CACHE PATH "The Linux build folder, with the recordings and the soak to compare")
   set(CB_TEST_SOURCE_DIR Z:${CMAKE_SOURCE_DIR})
-  set(CB_TEST_BINARY_DIR Z:${CMAKE_BINARY_DIR})
+  set(CB_TEST_BINARY_DIR Z:${CLATTERBOX_LINUX_BUILD})
 else()
   set(CB_TEST_SOURCE_DIR ${CMAKE_SOURCE_DIR})
   set(CB_TEST_BINARY_DIR ${CMAKE_BINARY_DIR})

@@ -57,11 +57,27 @@ private:
     HANDLE m_handle;
 };
 
+// A process that cannot be opened for being another user's still runs; one that cannot be
+// opened otherwise is gone.
 bool processIsGone(DWORD id) {
     Handle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id));
-    if (!process.valid()) return ::GetLastError() == ERROR_INVALID_PARAMETER;
+    if (!process.valid()) return ::GetLastError() != ERROR_ACCESS_DENIED;
     DWORD code = 0;
     return ::GetExitCodeProcess(process.get(), &code) && code != STILL_ACTIVE;
+}
+
+// Opens an existing file or folder to read, or only to ask about it (access 0), shared with
+// every writer and renamer.
+HANDLE openExisting(const std::string& path, DWORD access) {
+    return ::CreateFileW(win::toWide(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+// A file on disk, not a folder, a console, a pipe or a device that a name like CON opens.
+bool isFileOnDisk(HANDLE handle) {
+    BY_HANDLE_FILE_INFORMATION information{};
+    return ::GetFileType(handle) == FILE_TYPE_DISK && ::GetFileInformationByHandle(handle, &information) &&
+           !(information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 // A writer killed mid-write leaves its temporary file, "<name>.tmp<pid>", behind; once that
@@ -75,7 +91,7 @@ void removeAbandonedTemporaries(const std::string& path) {
     if (search == INVALID_HANDLE_VALUE) return;
     do {
         const std::string name = win::fromWide(found.cFileName);
-        if (!name.starts_with(prefix) || name.size() == prefix.size() || name.size() > prefix.size() + 9) continue;
+        if (!name.starts_with(prefix) || name.size() == prefix.size() || name.size() > prefix.size() + 10) continue;
         const std::string digits = name.substr(prefix.size());
         if (digits.find_first_not_of("0123456789") != std::string::npos) continue;
         const auto writer = static_cast<DWORD>(std::stoul(digits));
@@ -88,9 +104,8 @@ void removeAbandonedTemporaries(const std::string& path) {
 }  // namespace
 
 bool isNormalFile(const std::string& path) {
-    const DWORD attributes = ::GetFileAttributesW(win::toWide(path).c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES &&
-           !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE));
+    Handle file(openExisting(path, 0));
+    return file.valid() && isFileOnDisk(file.get());
 }
 
 std::string makeTemporaryFolder(std::string_view prefix) {
@@ -112,13 +127,11 @@ std::string makeTemporaryFolder(std::string_view prefix) {
     throw std::runtime_error("cannot create a temporary folder in " + win::fromWide(base));
 }
 
-// Shared for reading, writing and deleting, so that the reader never stops a writer's
-// rename; only a file on disk is read (not a console, a pipe or a device name like CON).
+// Shared with writers, so that the reader never stops a writer's rename; only a file on
+// disk is read.
 std::optional<std::string> readWholeFile(const std::string& path, size_t largest) {
-    Handle file(::CreateFileW(win::toWide(path).c_str(), GENERIC_READ,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.valid() || ::GetFileType(file.get()) != FILE_TYPE_DISK) return std::nullopt;
+    Handle file(openExisting(path, GENERIC_READ));
+    if (!file.valid() || !isFileOnDisk(file.get())) return std::nullopt;
     LARGE_INTEGER size{};
     if (!::GetFileSizeEx(file.get(), &size) || static_cast<uint64_t>(size.QuadPart) > largest) return std::nullopt;
     std::string contents(static_cast<size_t>(size.QuadPart), '\0');

@@ -1,6 +1,5 @@
 # The same game on both systems: the soak's sound log of the same seeds from the Linux
 # build (CLATTERBOX_LINUX_BUILD, which scripts/setup passes) and from this build under Wine.
-set(CLATTERBOX_LINUX_BUILD "" CACHE PATH "The Linux build folder whose soak the Windows soak is compared with")
 if(CLATTERBOX_LINUX_BUILD)
   add_test(NAME win.same_sound_log
     COMMAND ${CMAKE_CURRENT_LIST_DIR}/same_sound_log.sh ${CLATTERBOX_LINUX_BUILD}/bin/test_soak
