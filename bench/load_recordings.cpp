@@ -2,16 +2,22 @@
 // loading it into OpenAL (its loopback device, so no sound card is needed), and making
 // the duplicates of the sound pools.
 //
-//   bench_load_recordings [benchmark flags] [folder]
+//   bench_load_recordings [benchmark flags] [folder [own sounds folder]]
 //
 // The folder defaults to the program's own (where the build writes the recordings). The
 // recordings are those named by recordings/recordings.tsv; without the table, every .wav
-// file of the folder.
+// file of the folder. With a player's sounds folder beside it (one file per recording, of
+// any format, "<name>.<ending>"), the same recordings are also read from there as the game
+// reads a player's own files, decoding them, and the check of that folder that start-up
+// reports is timed.
+#include "audio/ownsounds.h"
+#include "audio/soundfile.h"
 #include "audio/wavefile.h"
 #include "platform/real.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -28,6 +34,9 @@ struct Recording {
 
 std::string g_folder;
 std::vector<Recording> g_recordings;
+// A player's sounds folder, and the file there of each recording (empty where it has none).
+std::string g_ownFolder;
+std::vector<plat::RecordingFile> g_ownFiles;
 
 // The rows of the recordings table: name, kind, space ("2d" or "3d"), source.
 std::vector<Recording> listFromTable(const std::string& tablePath) {
@@ -87,6 +96,35 @@ std::vector<plat::WaveData> readAll(size_t& bytes) {
     return waves;
 }
 
+std::string nameOf(const Recording& recording) {
+    return recording.fileName.substr(0, recording.fileName.rfind('.'));
+}
+
+// The first file of each recording in the player's folder; the count of those found.
+size_t findOwnFiles() {
+    size_t found = 0;
+    for (const Recording& recording : g_recordings) {
+        const std::vector<plat::RecordingFile> files = plat::findOwnRecordingFiles(g_ownFolder, nameOf(recording));
+        g_ownFiles.push_back(files.empty() ? plat::RecordingFile{} : files.front());
+        found += !files.empty();
+    }
+    return found;
+}
+
+// Every recording, each from the player's file where there is one, as the game loads them.
+std::vector<plat::WaveData> readAllOwn(size_t& bytes) {
+    std::vector<plat::WaveData> waves(g_recordings.size());
+    bytes = 0;
+    for (size_t i = 0; i < g_recordings.size(); ++i) {
+        const bool positioned = g_recordings[i].kind == plat::BufferKind::Positional;
+        if (g_ownFiles[i].fileName.empty() ||
+            !readRecording(g_ownFiles[i], positioned ? SoundChannels::Mono : SoundChannels::MonoOrStereo, waves[i]))
+            readWaveFile(g_folder, g_recordings[i].fileName, true, waves[i]);
+        bytes += waves[i].bytes.size();
+    }
+    return waves;
+}
+
 void BM_ReadRecordings(benchmark::State& state) {
     size_t bytes = 0;
     for (auto _ : state) {
@@ -117,6 +155,41 @@ void BM_ReadAndLoadIntoOpenAL(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * int64_t(bytes));
 }
 BENCHMARK(BM_ReadAndLoadIntoOpenAL)->Unit(benchmark::kMillisecond);
+
+// The same with the player's sounds folder beside the shipped one: every recording that has
+// a file there is decoded from it.
+void BM_ReadAndLoadIntoOpenALWithOwnSounds(benchmark::State& state) {
+    if (g_ownFolder.empty()) return state.SkipWithError("no sounds folder given");
+    auto device = openDevice();
+    if (!device) return state.SkipWithError("no OpenAL loopback device");
+    size_t bytes = 0;
+    for (auto _ : state) {
+        std::vector<plat::SoundRef> buffers;
+        buffers.reserve(g_recordings.size());
+        const auto waves = readAllOwn(bytes);
+        for (size_t i = 0; i < waves.size(); ++i)
+            buffers.push_back(device->createBuffer(waves[i], g_recordings[i].kind, g_recordings[i].fileName));
+        state.PauseTiming();
+        buffers.clear();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(g_recordings.size()));
+    state.SetBytesProcessed(state.iterations() * int64_t(bytes));
+}
+BENCHMARK(BM_ReadAndLoadIntoOpenALWithOwnSounds)->Unit(benchmark::kMillisecond);
+
+// The check of the player's folder that start-up writes its report from: every file read
+// once more.
+void BM_CheckOwnSounds(benchmark::State& state) {
+    if (g_ownFolder.empty()) return state.SkipWithError("no sounds folder given");
+    size_t used = 0;
+    for (auto _ : state) {
+        const auto files = checkOwnSounds(g_ownFolder, [](std::string_view) { return true; });
+        used = static_cast<size_t>(std::ranges::count_if(files, [](const OwnSoundFile& f) { return f.used; }));
+    }
+    state.counters["used"] = static_cast<double>(used);
+}
+BENCHMARK(BM_CheckOwnSounds)->Unit(benchmark::kMillisecond);
 
 // Only the upload into OpenAL, the samples already in memory.
 void BM_LoadFromMemory(benchmark::State& state) {
@@ -192,6 +265,10 @@ int main(int argc, char** argv) {
     if (g_recordings.empty()) g_recordings = listFolder(g_folder);
     std::fprintf(stderr, "%zu recordings in %s\n", g_recordings.size(), g_folder.c_str());
     if (g_recordings.empty()) return 1;
+    if (argc > 2) {
+        g_ownFolder = argv[2];
+        std::fprintf(stderr, "%zu of them in %s\n", findOwnFiles(), g_ownFolder.c_str());
+    }
     reportMemory();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -13,7 +13,9 @@
 //                    runs (rss_mb, and peak_mb, the most it ever held), and the processor
 //                    time of the whole program while the level runs without a key
 //                    (idle_cpu_pct) and while the player walks about (walking_cpu_pct), in
-//                    percent of one core; at the recorded speech rate and at the fastest
+//                    percent of one core, and of it the game's own thread, to the
+//                    nanosecond (idle_game_thread_pct, walking_game_thread_pct: the rest
+//                    is mostly OpenAL Soft's mixer); at the recorded speech rate and at the fastest
 // BM_KeyToMix        a key typed into the window (H, the best score: "0" in a new game) to
 //                    its answer starting in the mix, from just before xdotool starts to send
 //                    the key (so xdotool's own start counts too): key_to_mix_ms (median of
@@ -78,13 +80,29 @@ double cpuSeconds(pid_t pid) {
     return ticks / double(::sysconf(_SC_CLK_TCK));
 }
 
-// Percent of one core the program used over `seconds` of real time.
-double cpuPercentOver(pid_t pid, double seconds, const std::function<void()>& during = {}) {
+// The processor time of the program's own thread (the game's loop, not OpenAL's mixer) so
+// far, in seconds, to the nanosecond.
+double gameThreadSeconds(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/schedstat");
+    double ns = 0;
+    in >> ns;
+    return ns / 1e9;
+}
+
+// Percent of one core the program used over `seconds` of real time, and of it the game's
+// own thread.
+struct CpuShare {
+    double program = 0;
+    double gameThread = 0;
+};
+CpuShare cpuPercentOver(pid_t pid, double seconds, const std::function<void()>& during = {}) {
     const double before = cpuSeconds(pid);
+    const double threadBefore = gameThreadSeconds(pid);
     const auto start = Clock::now();
     if (during) during();
     while (e2e::secondsSince(start) < seconds) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    return (cpuSeconds(pid) - before) / e2e::secondsSince(start) * 100;
+    const double elapsed = e2e::secondsSince(start);
+    return {(cpuSeconds(pid) - before) / elapsed * 100, (gameThreadSeconds(pid) - threadBefore) / elapsed * 100};
 }
 
 std::string missing() {
@@ -132,16 +150,20 @@ void BM_GameResources(benchmark::State& state) {
         e2e::Game game(shippedAtRate(state.range(0)));
         if (!startRealGame(game, static_cast<int>(state.range(0)))) return state.SkipWithError("the game did not start");
         const pid_t pid = game.pid();
-        state.counters["idle_cpu_pct"] = cpuPercentOver(pid, 10);
+        const CpuShare idle = cpuPercentOver(pid, 10);
+        state.counters["idle_cpu_pct"] = idle.program;
+        state.counters["idle_game_thread_pct"] = idle.gameThread;
         state.counters["rss_mb"] = statusKb(pid, "VmRSS") / 1024;
         // Round the field's edge and back, a few seconds on each arrow.
-        state.counters["walking_cpu_pct"] = cpuPercentOver(pid, 0, [&] {
+        const CpuShare walking = cpuPercentOver(pid, 0, [&] {
             for (const char* key : {"Right", "Down", "Left", "Up", "Right", "Down"}) {
                 game.hold(key, true);
                 std::this_thread::sleep_for(std::chrono::milliseconds(1500));
                 game.hold(key, false);
             }
         });
+        state.counters["walking_cpu_pct"] = walking.program;
+        state.counters["walking_game_thread_pct"] = walking.gameThread;
         state.counters["peak_mb"] = statusKb(pid, "VmHWM") / 1024;
         if (!game.heardBetween("sayGameOver", 0, game.now()).empty())
             return state.SkipWithError("the game ended while it was measured");

@@ -26,6 +26,8 @@ local threadBase = 0
 local threads = 0
 
 local transBase = tonumber(os.getenv("TRANS_BASE") or "0")
+-- DIFFICULTY: the difficulty code posted to (default 8, Normal).
+local difficulty = os.getenv("DIFFICULTY") or "8"
 
 function setup(thread)
   threads = threads + 1
@@ -38,9 +40,9 @@ function request()
   local points = 1000 + (counter * 7919) % 500000
   local url = "/update_blah.php?GameName=clatterbox&UserName=Bench%20Player&UserEmail=bench%40example.org"
     .. "&UserCountry=Nowhere&GameID=" .. gameID .. "&TransID=" .. transID
-    .. "&UserScore=" .. encodeText(points .. "8", transID)
+    .. "&UserScore=" .. encodeText(points .. difficulty, transID)
     .. "&UserNameVerify=" .. encodeText(tostring(points + verifyOffset), transID)
-    .. "&GameDifficulty=8&GameLevel=" .. (counter % 200 + 1)
+    .. "&GameDifficulty=" .. difficulty .. "&GameLevel=" .. (counter % 200 + 1)
   return wrk.format("GET", url)
 end
 

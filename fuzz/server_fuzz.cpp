@@ -1,16 +1,19 @@
-// Every request the score server answers, through its service on a fresh database for each
-// input. The input is a text of requests separated by blank lines: the first line of a
-// request names it ("update", "view" or "stats"), every other line is a query key and
-// value, "key=value", with %XX for any byte. Two lines help the fuzzer past the checks:
+// Every request the score server answers, through its service and its web pages on a fresh
+// database for each input. The input is a text of requests separated by blank lines: the
+// first line of a request names it ("update", "view", "stats", or "page" and a path, e.g.
+// "page /player"), every other line is a query key and value, "key=value", with %XX for any
+// byte. Two lines help the fuzzer past the checks:
 // "+game" adds the game's name and identifier, "+score=N" the encoded score N and its
 // verification under the request's transaction number and difficulty.
 #include "fuzz/fuzz_support.h"
 #include "scoreboard/scorecodec.h"
 #include "server/scoreservice.h"
 #include "server/sqlitestore.h"
+#include "server/web_pages.h"
 #include "support/post_builder.h"
 #include "support/url_query.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 
@@ -68,6 +71,21 @@ Request readRequest(std::string_view block, const score::ScoreConfig& config) {
     return request;
 }
 
+// The tags the pages are made of: a player's text that made a tag of its own is found here.
+bool onlyOwnTags(std::string_view html) {
+    static const std::vector<std::string_view> kTags = {
+        "!DOCTYPE", "html", "head", "meta", "title", "link", "body", "a", "header", "nav", "ul", "li", "form",
+        "label", "input", "button", "main", "h1", "h2", "p", "section", "table", "caption", "thead", "tbody",
+        "tr", "th", "td", "time", "span", "bdi", "dl", "dt", "dd", "pre", "footer"};
+    for (size_t at = html.find('<'); at != std::string_view::npos; at = html.find('<', at + 1)) {
+        std::string_view tag = html.substr(at + 1);
+        if (tag.starts_with('/')) tag.remove_prefix(1);
+        tag = tag.substr(0, tag.find_first_of(" >"));
+        if (std::find(kTags.begin(), kTags.end(), tag) == kTags.end()) return false;
+    }
+    return true;
+}
+
 void removeDatabase(const std::string& path) {
     for (const char* suffix : {"", "-wal", "-shm", "-journal"}) std::remove((path + suffix).c_str());
 }
@@ -104,6 +122,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 }
             } else if (request.kind == "stats") {
                 reply = service.stats(request.query, kPeer);
+            } else if (request.kind.starts_with("page ")) {
+                reply = renderPage(parsePageRequest(request.kind.substr(5), request.query), store, config.gameID, 5);
+                if (reply.contentType.starts_with("text/html")) {
+                    fuzz::check(onlyOwnTags(reply.body), "a tag that is not the page's own");
+                    fuzz::check(reply.body.find("<h1>") == reply.body.rfind("<h1>"), "more than one h1");
+                } else if (reply.contentType.starts_with("application/json")) {
+                    fuzz::check(reply.body.find_first_of("<>") == std::string::npos, "markup in JSON");
+                }
             } else {
                 continue;
             }

@@ -1,10 +1,12 @@
 // The sound bank: loading recordings into slots, the prompt channel, the music and clearing the field.
 #include "game/frmMain.h"
 
-#include "audio/wavefile.h"
+#include "audio/ownsounds.h"
+#include "audio/soundfile.h"
 #include "recordings/table.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <iterator>
 #include <system_error>
@@ -87,9 +89,11 @@ void frmMain::loadSound(const std::string& name, plat::SoundRef& slot, bool is3D
     }
     plat::SoundDevice* device = platform.sound();
     plat::SoundRef buffer;
+    // A positioned sound has one voice: a player's stereo file for it is mixed down.
+    const SoundChannels channels = is3D ? SoundChannels::Mono : SoundChannels::MonoOrStereo;
     for (const plat::RecordingFile& file : files) {
         plat::WaveData wave;
-        if (!device || !readWaveFile(file.folder, file.fileName, file.plain, wave)) continue;
+        if (!device || !readRecording(file, channels, wave)) continue;
         if (kind == plat::SoundKind::Speech) speechAtRate(plat::joinPath(file.folder, file.fileName), wave);
         buffer = device->createBuffer(wave, is3D ? plat::BufferKind::Positional : plat::BufferKind::Plain, name);
         if (buffer) break;
@@ -99,6 +103,28 @@ void frmMain::loadSound(const std::string& name, plat::SoundRef& slot, bool is3D
     // Releasing a buffer silences it: whatever the slot held stops here.
     if (slot) slot->stop();
     slot = std::move(buffer);
+}
+
+// The player's sounds folder, checked file by file as loading takes each: the report in the
+// folder lists every file used and every one passed over with its reason, and the same lines
+// go to standard error when a file was passed over. A folder with nothing in it keeps no
+// report (one left from before is removed).
+void frmMain::reportOwnSounds() {
+    const std::vector<std::string> folders = platform.recordingFolders();
+    if (folders.size() < 2) return;
+    const std::string& folder = folders.front();
+    const std::vector<OwnSoundFile> files =
+        checkOwnSounds(folder, [](std::string_view name) { return findRecording(name) != nullptr; });
+    const std::string report = plat::joinPath(folder, kOwnSoundsReport);
+    if (files.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove(report, ignored);
+        return;
+    }
+    std::string text;
+    for (const std::string& line : ownSoundsReport(files)) text += line + "\n";
+    plat::writeFileAtomic(report, text);
+    if (anyPassedOver(files)) std::fputs(("Your sounds in " + folder + ":\n" + text).c_str(), stderr);
 }
 
 // Speech is played at the speech rate: stretched when first loaded, then from memory.

@@ -92,7 +92,7 @@ void frmMain::inputStep() {
         sayHealth();
     }
     if (firesOnce(down(GameKey::Exit), true, blnHeldEscape)) confirmExit();
-    if (firesOnce(down(GameKey::Pause) || blnJoyPause, strMode == kModeGame, blnHeldPause)) pauseGame(down(GameKey::Pause));
+    if (firesOnce(down(GameKey::Pause) || blnJoyPause, strMode == kModeGame, blnHeldPause)) pauseGame();
 
     // The joystick's pause function, released and pressed again, ends a pause.
     if (!down(GameKey::Pause) && !blnJoyPause) {
@@ -121,11 +121,12 @@ bool frmMain::keyHeld(GameKey function) const {
     return false;
 }
 
+// The function's keys are places on the keyboard; a key event carries what the player's
+// layout puts there.
 bool frmMain::isKeyOf(GameKey function, int virtualKey) const {
-    for (uint8_t dik : arrGameKeys[int(function)]) {
-        const std::optional<KeyInfo> key = dik == 0 ? std::nullopt : keyByDik(dik);
-        if (key && key->vk == virtualKey) return true;
-    }
+    if (!objKeyboard) return false;
+    for (uint8_t dik : arrGameKeys[int(function)])
+        if (dik != 0 && objKeyboard->virtualKeyAt(dik) == virtualKey) return true;
     return false;
 }
 
@@ -143,6 +144,7 @@ void frmMain::onKeyDown(int virtualKey, int shift) {
     if (strMode == kModePlayBreakableSound) {
         blnKeyWaiting = true;
         lngKeyWaiting = virtualKey;
+        blnExitKeyWaiting = isKeyOf(GameKey::Exit, virtualKey);
         if (virtualKey == VK_TAB) {
             lngKeyWaiting = shift == ShiftKey ? VK_UP : VK_DOWN;
         } else if (virtualKey == VK_SPACE) {
@@ -162,9 +164,10 @@ void frmMain::onKeyDown(int virtualKey, int shift) {
         if (virtualKey == 'Y') blnMenuYes = true;
         if (virtualKey == 'N') blnMenuNo = true;
     }
-    if ((strMode == kModePauseGame || strMode == kModePlaySound) && isKeyOf(GameKey::Pause, virtualKey) &&
-        !blnPauseKeyHeld) {
-        blnResume = true;
+    // P is followed in every mode, so that a press and release that both fall within one
+    // pass (the pass then sees P down and pauses) leaves P free to end the pause.
+    if (isKeyOf(GameKey::Pause, virtualKey)) {
+        if ((strMode == kModePauseGame || strMode == kModePlaySound) && !blnPauseKeyHeld) blnResume = true;
         blnPauseKeyHeld = true;
     }
 }
@@ -181,8 +184,9 @@ void frmMain::onJoystickChanged() {
 void frmMain::onCloseRequested() { throw ProgramExit{}; }
 
 // The pause: the field falls silent, the pause music plays, and no game time passes
-// until P (pressed anew) or the joystick's pause function ends it.
-void frmMain::pauseGame(bool fromKeyboard) {
+// until P (pressed anew) or the joystick's pause function ends it. The key events of P
+// say whether the P that paused is still held.
+void frmMain::pauseGame() {
     const std::string mode = strMode;
     if (!timeReached(static_cast<double>(lngResumeTick + 200))) return;
     const int64_t pauseStart = tick();
@@ -191,7 +195,6 @@ void frmMain::pauseGame(bool fromKeyboard) {
     setMusic(false);
     setPauseMusic(true);
     blnResume = false;
-    if (fromKeyboard) blnPauseKeyHeld = true;
     WaitingLoop loop(*this);
     while (!blnResume) {
         inputStep();

@@ -31,21 +31,6 @@ void forEachPlace(Visit&& visit) {
             for (int field = 1; field <= kFields; ++field) visit(position, field, d);
 }
 
-// The lines of a text, each without its line end (CR LF or a lone LF).
-std::vector<std::string_view> splitLines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        lines.push_back(line);
-        start = end + 1;
-    }
-    return lines;
-}
-
 }  // namespace
 
 Parsed<Options> parseOptionsText(std::string_view text) {
@@ -118,16 +103,78 @@ Profile parseProfileText(std::string_view text) {
     return {values[0], values[1], values[2]};
 }
 
-// The older reports are copied line by line up to the line that would begin the 50th.
+// A line shorter than this is known whole before it is judged: the placeholder and a
+// CR after it fit.
+constexpr size_t kHeadBytes = kNoStatistics.size() + 2;
+
+bool OlderReportsCopy::take(std::string_view piece, const Put& put) {
+    while (!piece.empty() && !m_done) {
+        const size_t newline = piece.find('\n');
+        const bool ends = newline != std::string_view::npos;
+        std::string_view part = piece.substr(0, ends ? newline : piece.size());
+        piece.remove_prefix(ends ? newline + 1 : piece.size());
+        if (!m_decided) {
+            const size_t room = std::min(kHeadBytes - m_head.size(), part.size());
+            m_head.append(part.substr(0, room));
+            part.remove_prefix(room);
+            if (!ends && m_head.size() < kHeadBytes) continue;
+            if (!decide(ends && part.empty())) return true;
+            if (m_keep && !write(m_head, put)) return false;
+        }
+        if (m_keep && !write(part, put)) return false;
+        if (ends && !endLine(put)) return false;
+    }
+    return true;
+}
+
+bool OlderReportsCopy::finish(const Put& put) {
+    if (m_done || (!m_decided && m_head.empty())) return true;
+    if (!m_decided) {
+        if (!decide(true)) return true;
+        if (m_keep && !write(m_head, put)) return false;
+    }
+    return endLine(put);
+}
+
+// Judges the line by its start; false when it begins the 50th report, where copying ends.
+bool OlderReportsCopy::decide(bool lineEnded) {
+    m_decided = true;
+    std::string_view line = m_head;
+    if (lineEnded && line.ends_with('\r')) line.remove_suffix(1);
+    if (line.starts_with("**") && ++m_reports == kReportsKept) {
+        m_done = true;
+        return false;
+    }
+    m_keep = !(lineEnded && line == kNoStatistics);
+    return true;
+}
+
+// A CR at the end of what is written waits for the next bytes: before the line's end it
+// belongs to the line end and is dropped.
+bool OlderReportsCopy::write(std::string_view bytes, const Put& put) {
+    if (bytes.empty()) return true;
+    if (m_heldReturn && !put("\r")) return false;
+    m_heldReturn = bytes.back() == '\r';
+    if (m_heldReturn) bytes.remove_suffix(1);
+    return bytes.empty() || put(bytes);
+}
+
+bool OlderReportsCopy::endLine(const Put& put) {
+    const bool kept = m_keep;
+    m_head.clear();
+    m_decided = m_keep = m_heldReturn = false;
+    return !kept || put("\r\n");
+}
+
 std::string formatStatsFile(std::string_view report, std::string_view older) {
     std::string text(report);
-    int reports = 0;
-    for (const std::string_view line : splitLines(older)) {
-        if (line.starts_with("**") && ++reports == kReportsKept) break;
-        if (line == kNoStatistics) continue;
-        text += line;
-        text += "\r\n";
-    }
+    const OlderReportsCopy::Put append = [&text](std::string_view bytes) {
+        text += bytes;
+        return true;
+    };
+    OlderReportsCopy copy;
+    copy.take(older, append);
+    copy.finish(append);
     return text;
 }
 

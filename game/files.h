@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,10 +20,9 @@ inline constexpr std::string_view kProfileFile = "config.dat";
 inline constexpr std::string_view kStatsFile = "stats.txt";
 
 // Longer files are not read at all, so that a hostile one cannot take the memory: a
-// settings file, the top ten or the profile holds a few lines; the statistics file at
-// most fifty reports.
+// settings file, the top ten or the profile holds a few lines. The statistics file is
+// read in pieces, as far as its kept reports go, whatever its length.
 inline constexpr size_t kLargestSmallFile = size_t{1} << 20;
-inline constexpr size_t kLargestStatsFile = size_t{64} << 20;
 
 // A file's value, or why the text does not hold one.
 template <class Value>
@@ -82,5 +82,33 @@ Profile parseProfileText(std::string_view text);
 // placeholder line of a file that held none.
 std::string formatStatsFile(std::string_view report, std::string_view older);
 inline constexpr std::string_view kNoStatistics = "No Statistics Available";
+
+// The older reports as they go behind a new one, copied from the old file's bytes as they
+// come, in pieces of any size: line by line up to the line that would begin the 50th
+// report, each line ended by CR LF, without the placeholder line. Only the start of a line
+// is ever held, so a file of any length is copied in little memory, and nothing after the
+// kept reports needs to be read.
+class OlderReportsCopy {
+public:
+    using Put = std::function<bool(std::string_view)>;
+    // Copies what of this piece is kept; false when `put` failed.
+    bool take(std::string_view piece, const Put& put);
+    // The old file ended: ends its last line; false when `put` failed.
+    bool finish(const Put& put);
+    // The 50th report begins: nothing more is kept.
+    bool done() const { return m_done; }
+
+private:
+    bool decide(bool lineEnded);
+    bool write(std::string_view bytes, const Put& put);
+    bool endLine(const Put& put);
+
+    std::string m_head;        // the line's first bytes, until it is known whether it is kept
+    bool m_decided = false;
+    bool m_keep = false;
+    bool m_heldReturn = false; // a CR held back: it is dropped when the line ends after it
+    int m_reports = 0;         // lines begun with "**" so far
+    bool m_done = false;
+};
 
 }  // namespace gamefiles

@@ -382,7 +382,7 @@ public:
     double sngScoreInfoTick = -1e9;      // tick of the last score-and-level request
     bool blnPauseRearmed = false;        // the joystick's pause was released since the last toggle
     bool blnResume = false;              // leave the pause loop
-    bool blnPauseKeyHeld = false;        // P went down to pause (or resume) and is not yet released
+    bool blnPauseKeyHeld = false;        // P went down (to pause, resume or in any mode) and is not yet released
     int64_t lngResumeTick = 0;           // tick when the last pause ended
     void inputStep();
     bool keyHeld(keymap::GameKey function) const;          // one of the function's keys is down
@@ -392,7 +392,7 @@ public:
     void onKeyUp(int virtualKey, int shift) override;
     void onJoystickChanged() override;
     void onCloseRequested() override;    // the window was closed: the program ends
-    void pauseGame(bool fromKeyboard);
+    void pauseGame();
     void stopObjectSounds();
     void restoreObjectSounds(double elapsed);
     void setPauseMusic(bool on);
@@ -428,6 +428,7 @@ public:
     void loadSound(const std::string& name, plat::SoundRef& slot, bool is3D = false);
     // A sound of the bank: positioned or plain as the sound table (recordings.tsv) says.
     void loadBankSound(const std::string& name, plat::SoundRef& slot);
+    void reportOwnSounds();   // start-up: what became of each file of the player's sounds folder
     // A new source on a loaded sound's samples; one the device cannot make ends the
     // program as a recording it refuses does.
     plat::SoundRef duplicateSound(const plat::SoundBuffer& source);
@@ -545,6 +546,7 @@ public:
     bool blnKeyWaiting = false;          // a key ended a breakable prompt
     int32_t lngKeyWaiting = 0;           // its virtual-key code
     bool blnSpaceWaiting = false;
+    bool blnExitKeyWaiting = false;      // that key was one of the exit function's keys
     bool blnMenuUp = false, blnMenuDown = false, blnMenuHome = false, blnMenuEnd = false;
     bool blnMenuSelect = false, blnMenuEscape = false, blnMenuYes = false, blnMenuNo = false;
     bool blnMenuMoved = false;           // the selection changed and must be spoken
@@ -601,9 +603,9 @@ public:
     void readHeadphoneSetting();         // start-up: the stored choice, when the sound system allows it
     void readKeyMap();                   // start-up: the [keys] section; what is left out is said
     void writeHeadphoneSetting();
-    // Start-up: the stored own-voice choice; without a synthesizer the recordings say so
-    // and are kept for this run, the choice stays stored for the next.
-    void readOwnVoiceSetting();
+    // Start-up: the stored own-voice choice. True when it is on and no synthesizer answers:
+    // the recordings are kept for this run (start-up says so), the choice stays stored.
+    bool readOwnVoiceSetting();
     void writeOwnVoiceSetting();
     // The volume of speech, effects and music, kept in the per-user settings store: level
     // 1 to 10, in tenths of full loudness (10 = as recorded), on top of each sound's own
@@ -702,6 +704,7 @@ public:
     // --- game/stats.cpp: the statistics report ---
     // =====================================================================
     void writeStatsReport();             // the new report on top of "stats.txt" and the clipboard
+    void writeStatsFile();               // strStats on top of the older reports kept
     void statsLine(const std::string& text);
     std::string durationText(int64_t seconds);
     std::string percentText(int32_t part, int32_t whole);

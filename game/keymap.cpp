@@ -119,6 +119,16 @@ std::string keyName(uint8_t dik) {
     return key ? std::string(key->name) : std::to_string(dik);
 }
 
+// The exit question ignores the exit function's own keys, so an exit key that gives Enter
+// would leave the question no way to end the game.
+uint8_t answersExitQuestion(const KeyList& keys) {
+    for (uint8_t dik : keys) {
+        const std::optional<KeyInfo> key = dik == 0 ? std::nullopt : keyByDik(dik);
+        if (key && key->vk == VK_RETURN) return dik;
+    }
+    return 0;
+}
+
 std::string keepsDefaults(GameKey function) {
     const std::string name(functionName(function));
     return "; " + name + " keeps its keys: " + formatKeyList(kFunctions[int(function)].defaults) + ".";
@@ -155,7 +165,11 @@ ParsedKeys parseKeySection(const Entries& entries) {
             continue;
         }
         std::string why;
-        const std::optional<KeyList> keys = parseKeyList(value, why);
+        std::optional<KeyList> keys = parseKeyList(value, why);
+        if (const uint8_t enter = keys && *function == GameKey::Exit ? answersExitQuestion(*keys) : 0) {
+            why = "gives " + keyName(enter) + ", which answers the exit question";
+            keys.reset();
+        }
         if (!keys) {
             problems.push_back("The key setting for " + std::string(functionName(*function)) + " " + why +
                                keepsDefaults(*function));

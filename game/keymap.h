@@ -41,8 +41,9 @@ struct ParsedKeys {
 
 // The section's entries, function name = key names separated by commas, each replacing
 // that function's keys. An entry that names no function, no key, an unknown key or too
-// many keys, or that gives a key another function answers to, is left out and that
-// function keeps its default keys.
+// many keys, that gives a key another function answers to, or that gives exit a key
+// producing Enter (the exit question's answer), is left out and that function keeps its
+// default keys.
 ParsedKeys parseKeySection(const Entries& entries);
 
 }  // namespace keymap

@@ -157,8 +157,8 @@ void frmMain::mainMenu() {
     }
 }
 
-// Escape during play: Enter ends the game, any other key but Escape goes on with it,
-// and no game time passes while the question is asked.
+// Escape during play: Enter ends the game, any other key but the exit function's own goes
+// on with it, and no game time passes while the question is asked.
 void frmMain::confirmExit() {
     const std::string previousMode = strMode;
     const int64_t asked = tick();
@@ -168,10 +168,12 @@ void frmMain::confirmExit() {
     playSound("confirmExit");
     blnKeyWaiting = false;
     WaitingLoop loop(*this);
+    // The exit keys never answer, whatever the player mapped them to: one held on from
+    // asking repeats, and its repeats would end the question the player has not yet heard.
     for (;;) {
         loop.doEvents();
         if (!blnKeyWaiting) continue;
-        if (lngKeyWaiting != plat::VK_ESCAPE) break;
+        if (!blnExitKeyWaiting) break;
         blnKeyWaiting = false;
     }
     objSayBuffer->stop();
@@ -184,5 +186,9 @@ void frmMain::confirmExit() {
     // answer uses no tool in the passes that follow.
     blnKeysFromBefore = true;
     strMode = previousMode;
+    // Asked inside a pause, the game goes on being paused: the field stays silent under the
+    // pause music, and the pause's end moves every deadline on by its whole length, which
+    // holds the question's time already.
+    if (previousMode == kModePauseGame) return;
     restoreObjectSounds(static_cast<double>(tick() - asked));
 }

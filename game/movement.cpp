@@ -50,7 +50,11 @@ void frmMain::movePlayer(const std::string& direction) {
         updateItemPitches();
         lngWallBumps = 0;
     } else {
-        // A bump: the player stays, and the next pass may try again at once.
+        // A bump: the player stays, and the next pass may try again at once. A crash that
+        // costs health is a hit like any other: it sends the player to the start corner,
+        // with the listener and the coins' pitches, and the player stays there. Put back
+        // beside the wall, they would hear the field from the corner while standing at the
+        // wall, and this would be the one hit that does not send the player back to the start.
         ++lngWallBumps;
         wallCrash();
     }

@@ -75,11 +75,11 @@ void frmMain::readKeyMap() {
     for (const std::string& problem : parsed.problems) platform.notice(problem);
 }
 
-void frmMain::readOwnVoiceSetting() {
-    if (platform.getSetting(kSettingsApp, kSoundSection, kOwnVoiceKey, "0") != "1") return;
+bool frmMain::readOwnVoiceSetting() {
+    if (platform.getSetting(kSettingsApp, kSoundSection, kOwnVoiceKey, "0") != "1") return false;
     objVoice = platform.voice();
     blnOwnVoice = objVoice != nullptr;
-    if (!blnOwnVoice) playAndWait("ownVoiceNotAvailable");
+    return !blnOwnVoice;
 }
 
 void frmMain::writeOwnVoiceSetting() {

@@ -18,21 +18,29 @@ void frmMain::formLoad() {
     setUpKeyboard();
 
     resetCheats();
-    readOwnVoiceSetting();
+    // The voice is chosen before the profile check, so that a missing profile is said in
+    // it; a missing voice is said only once the game may start, at the player's own rate.
+    const bool ownVoiceMissing = readOwnVoiceSetting();
     checkProfile();
+    if (ownVoiceMissing) {
+        readSpeechRate();
+        playAndWait("ownVoiceNotAvailable");
+    }
 
     strMode = kModePlaySound;
     loadFirstSounds();
     makeSoundPools(false);
 
     // The introduction plays while the rest of the bank loads. The stored speech rate is
-    // taken only now, so that stretching the first sounds never delays the introduction:
-    // they are loaded again at the rate while it plays.
+    // taken only now (unless the missing voice was said at it), so that stretching the
+    // first sounds never delays the introduction: they are loaded again at the rate while
+    // it plays.
     playSound("gameIntro");
     readSpeechRate();
     intSpeechCount = 0;
     loadSoundBank();
     buildLearnSounds();
+    reportOwnSounds();
 
     if (!fileExists(plat::joinPath(platform.programFolder(), "highscor.dat"))) createHighScoreFile();
     readOptions();
@@ -73,7 +81,7 @@ void frmMain::readSystemFolder() {
 // sound device, so only a plain recording will do.
 void frmMain::fatalStart(const std::string& message) {
     for (const plat::RecordingFile& file : plat::findRecordingFiles(platform.recordingFolders(), "sayFatal")) {
-        if (!file.plain) continue;
+        if (file.form != plat::RecordingForm::Wave) continue;
         platform.playFatalSound(plat::joinPath(file.folder, file.fileName));
         break;
     }

@@ -76,10 +76,28 @@ void frmMain::statsLine(const std::string& text) {
     strStats += "\r\n";
 }
 
-void frmMain::writeStatsReport() {
-    // A missing or unreadable file holds no older report.
-    const std::string older = readProgramFile(gamefiles::kStatsFile, gamefiles::kLargestStatsFile).value_or("");
+// The new report, then the older reports copied from the old file as it is read, in pieces:
+// reading ends where the kept reports end, and no report is held whole, so a file of any
+// length keeps its newest reports. Written under another name and renamed into place: a
+// crash, or a read that fails half-way, keeps the old file. A missing file holds no older
+// report.
+void frmMain::writeStatsFile() {
+    constexpr size_t kPieceBytes = 64 * 1024;
+    const std::string path = plat::joinPath(platform.programFolder(), gamefiles::kStatsFile);
+    plat::writeFileAtomic(path, [&](const plat::PieceWriter& put) {
+        if (!put(strStats)) return false;
+        gamefiles::OlderReportsCopy older;
+        bool copied = true, taken = false;
+        const bool read = plat::readFileInPieces(path, kPieceBytes, [&](std::string_view piece) {
+            taken = true;
+            copied = older.take(piece, put);
+            return copied && !older.done();
+        });
+        return copied && (read || !taken) && older.finish(put);
+    });
+}
 
+void frmMain::writeStatsReport() {
     platform.setClipboardText("");
     strStats.clear();
 
@@ -88,6 +106,11 @@ void frmMain::writeStatsReport() {
     if (lngCheatsUsed > 0)
         statsLine("Can't play like the rest of us, eh? You used " + std::to_string(lngCheatsUsed) +
                   " cheats throughout the game.");
+    // The position named is the place this game's score was filed at. The last place that
+    // holds an equal score is the same place whenever the score got in, as an equal score
+    // filed earlier stays above it; but when it did not get in (ten equal scores already, or
+    // a 0-point game on an empty table, whose places all hold 0) that place belongs to
+    // another game or to nobody, and the report would promise a place the table never gave.
     const std::string score = std::to_string(lngScore);
     if (intFiledPosition != 0)
         statsLine("Final Score: " + score + "; this earns position " + std::to_string(intFiledPosition) +
@@ -117,8 +140,7 @@ void frmMain::writeStatsReport() {
     }
     statsLine("");
 
-    // Written whole under another name and renamed into place: a crash keeps the old file.
-    writeProgramFile(gamefiles::kStatsFile, gamefiles::formatStatsFile(strStats, older));
+    writeStatsFile();
 
     platform.setClipboardText(strStats);
 }

@@ -7,9 +7,13 @@
 
 namespace {
 
-// Speech that stays recorded: the speaker test is heard at a place the synthesizer cannot take.
+// Speech that stays recorded: the speaker test is heard at a place the synthesizer cannot
+// take, and what hit the player is heard the moment it hits, over whatever is being said,
+// as with the recordings. The synthesizer says one text at a time: in its voice the alert
+// would wait for the rest, seconds late, or cut off what the player was being told.
 // sound names
-constexpr std::string_view kAlwaysRecorded[] = {"leftSpeaker", "rightSpeaker"};
+constexpr std::string_view kAlwaysRecorded[] = {"leftSpeaker", "rightSpeaker", "kbEnemy", "kbRocket",
+                                                "kbShot",      "kbBomb",       "kbHazard"};
 
 bool isNumber(std::string_view piece) {
     return !piece.empty() && std::ranges::all_of(piece, [](char c) { return c >= '0' && c <= '9'; });

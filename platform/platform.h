@@ -108,6 +108,9 @@ public:
     virtual InputResult acquire() = 0;
     virtual void unacquire() = 0;
     virtual InputResult readState(std::array<uint8_t, 256>& state) = 0;  // NotAcquired without focus
+    // The virtual-key code the key events of the key at this place (a DirectInput key
+    // code) carry under the player's keyboard layout; 0 when it has none.
+    virtual int virtualKeyAt(uint8_t dik) = 0;
 };
 
 // The standard joystick state: axes in the range set, 32 button bytes.
@@ -242,9 +245,22 @@ public:
 // (a folder, a pipe), cannot be read, or is longer than `largest` bytes.
 std::optional<std::string> readWholeFile(const std::string& path, size_t largest = SIZE_MAX);
 
+// Hands a normal file's bytes to `take` in pieces of at most `pieceBytes`, in order, until
+// the file ends or `take` returns false, so that a file of any length is read in little
+// memory. False when the file is missing, is no normal file or cannot be read (perhaps
+// after some pieces were taken).
+bool readFileInPieces(const std::string& path, size_t pieceBytes,
+                      const std::function<bool(std::string_view piece)>& take);
+
 // Writes a whole file under a temporary name and renames it into place, so that
 // a crash never leaves half a file. False when it cannot be written.
 bool writeFileAtomic(const std::string& path, std::string_view contents);
+
+// The same for a file made piece by piece: `produce` hands every piece to the writer it is
+// given (which says false once a write failed) and returns true when the file is whole;
+// when it returns false the old file stays as it was.
+using PieceWriter = std::function<bool(std::string_view piece)>;
+bool writeFileAtomic(const std::string& path, const std::function<bool(const PieceWriter& put)>& produce);
 
 // Joins a folder and a file name with one separator.
 std::string joinPath(std::string_view folder, std::string_view name);
@@ -256,15 +272,32 @@ bool isNormalFile(const std::string& path);
 // name starting with `prefix`. Throws std::runtime_error when none can be made.
 std::string makeTemporaryFolder(std::string_view prefix);
 
-// One file that holds a recording: a plain "<name>.wav" or a scrambled "<name>.brindle".
+// How a recording's file holds its samples.
+enum class RecordingForm {
+    Wave,       // "<name>.wav", a RIFF WAVE file
+    Scrambled,  // "<name>.brindle", the same with its samples scrambled
+    Other,      // another sound file format (Ogg Vorbis, FLAC, Opus, ...), by its ending
+};
+
+// The endings of the other sound file formats a player's own recording may come in, in the
+// order they are tried after ".wav" and ".brindle".
+inline constexpr std::array<std::string_view, 12> kOtherSoundEndings = {
+    ".flac", ".ogg", ".oga", ".opus", ".mp3", ".aiff", ".aif", ".aifc", ".caf", ".w64", ".au", ".snd"};
+
+// One file that holds a recording.
 struct RecordingFile {
     std::string folder;
     std::string fileName;
-    bool plain = true;
+    RecordingForm form = RecordingForm::Wave;
+    bool own = false;   // in the player's own sounds folder: any folder but the last of several
 };
 
-// The files that hold the recording `name`, one per folder that has it, in the order of
-// the folders; within a folder the plain file wins over the scrambled one.
+// The files that may hold the recording `name`, in the order of the folders. In the player's
+// own folders every one there: ".wav", ".brindle", then the other endings in their order. In
+// the shipped folder one: the ".wav", else the ".brindle".
 std::vector<RecordingFile> findRecordingFiles(const std::vector<std::string>& folders, std::string_view name);
+// The files of one of the player's own folders that may hold the recording `name`, in the
+// order they are tried.
+std::vector<RecordingFile> findOwnRecordingFiles(const std::string& folder, std::string_view name);
 
 }  // namespace plat

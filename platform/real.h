@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -167,8 +168,10 @@ bool networkIsUp(std::string_view serverAddress);
 bool speakMessage(std::string_view text, int waitMs = 500);
 
 // The player's own voice through speech-dispatcher when the daemon runs (it is never
-// started here); null when it does not take the connection within waitMs.
-std::unique_ptr<Voice> openSpeechDispatcherVoice(int waitMs = 500);
+// started here); null when it does not take the connection within waitMs. textEnded, when
+// given, is called on the voice's own thread each time a text ends that the game did not
+// cut off (said to its end, or lost with the daemon), once it reads as ended.
+std::unique_ptr<Voice> openSpeechDispatcherVoice(int waitMs = 500, std::function<void()> textEnded = {});
 
 // Shows a message in the message helper beside the program (a window screen readers
 // read) and waits until it is dismissed. None when the helper is missing or could not

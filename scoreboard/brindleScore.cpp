@@ -13,6 +13,12 @@ namespace {
 // Where the pending score lives in the settings store.
 constexpr std::string_view kApp = "clatterbox";
 constexpr std::string_view kCheckApp = "dizuvu";
+// Beside the pending score, the number it is posted under: "<number>:<the pending score's
+// transaction number>". A post whose answer was lost (a time-out after the server stored
+// it) is sent again under the same number, which the server stores once. The second part
+// ties the number to its score, so a number kept for another score (one stored by a
+// version of the game that did not keep this value) is never used.
+constexpr std::string_view kPostedAsKey = "postedAs";
 
 std::string trimSpaces(std::string_view text) {
     const size_t first = text.find_first_not_of(' ');
@@ -103,6 +109,20 @@ void brindleScore::savePending(const std::string& transID, const std::string& sc
     objPlatform.saveSetting(kApp, "installation", "rgsv", scoreText);
     objPlatform.saveSetting(kApp, "settings", "gameLev", level);
     objPlatform.saveSetting(kCheckApp, "settings", "setupInfo", checkValue);
+    objPlatform.saveSetting(kApp, "keyboard", kPostedAsKey, "0");   // not posted yet
+}
+
+std::string brindleScore::postingNumber(const std::string& storedTrans) {
+    const std::string kept = objPlatform.getSetting(kApp, "keyboard", kPostedAsKey, "0");
+    const size_t colon = kept.find(':');
+    if (colon != std::string::npos && std::string_view(kept).substr(colon + 1) == storedTrans &&
+        score::isDigits(std::string_view(kept).substr(0, colon), 15))
+        return kept.substr(0, colon);
+    // Kept before the request goes, so that even a run that ends while it waits has the
+    // number for the next try.
+    std::string number = std::to_string(objPlatform.systemTickMs());
+    objPlatform.saveSetting(kApp, "keyboard", kPostedAsKey, number + ":" + storedTrans);
+    return number;
 }
 
 brindleScore::Pending brindleScore::readPending() {
@@ -110,6 +130,7 @@ brindleScore::Pending brindleScore::readPending() {
     const std::string storedScore = objPlatform.getSetting(kApp, "installation", "rgsv", "0");
     const std::string storedCheck = objPlatform.getSetting(kCheckApp, "settings", "setupInfo", "0");
     const std::string storedTrans = objPlatform.getSetting(kApp, "keyboard", "identify", "");
+    pending.transID = storedTrans;
     pending.level = objPlatform.getSetting(kApp, "settings", "gameLev", "0");
 
     if (storedScore == "0") {
@@ -178,18 +199,20 @@ int32_t brindleScore::sendScore(int32_t cutoff) {
     if (pending.score < cutoff) return kBelowCutoff;
     if (!Online()) return kOffline;
 
-    strTransID = std::to_string(objPlatform.systemTickMs());
+    strTransID = postingNumber(pending.transID);
     const std::string scoreText = std::to_string(pending.score) + pending.difficultyCode;
     const std::string userScore = encodeText(scoreText, strTransID);
     const std::string verification =
         encodeText(std::to_string(int64_t{pending.score} + m_config.verifyOffset), strTransID);
 
+    // The server refuses longer profile values, so they go as long as it stores them.
+    using score::cutAtCharacter;
     using score::urlEncode;
     const std::string query =
         "update_blah.php?GameName=" + urlEncode(score::kGameName) +
-        "&UserName=" + urlEncode(filterWords(strUserName)) +
-        "&UserEmail=" + urlEncode(filterWords(strUserEmail)) +
-        "&UserCountry=" + urlEncode(strUserCountry) +
+        "&UserName=" + urlEncode(cutAtCharacter(filterWords(strUserName), score::kMaxNameBytes)) +
+        "&UserEmail=" + urlEncode(cutAtCharacter(filterWords(strUserEmail), score::kMaxEmailBytes)) +
+        "&UserCountry=" + urlEncode(cutAtCharacter(strUserCountry, score::kMaxCountryBytes)) +
         "&GameID=" + urlEncode(m_config.gameID) +
         "&TransID=" + urlEncode(strTransID) +
         "&UserScore=" + urlEncode(userScore) +

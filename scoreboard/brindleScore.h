@@ -70,11 +70,15 @@ private:
         int32_t score = 0;
         std::string difficultyCode;
         std::string level;
+        std::string transID;      // the stored transaction number
     };
     Pending readPending();
     void writeReport(const std::string& whichFile, const std::string& strStats);
     void savePending(const std::string& transID, const std::string& scoreText,
                      const std::string& level, const std::string& checkValue);
+    // The number the pending score is posted under: the one kept for it, or a new one
+    // (the tick count), kept from now on.
+    std::string postingNumber(const std::string& storedTrans);
 
     std::string encodeText(std::string_view text, std::string_view key) const;
     std::string decodeText(std::string_view text, std::string_view key);

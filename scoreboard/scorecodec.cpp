@@ -143,6 +143,22 @@ std::string filterWords(std::string text) {
     return text;
 }
 
+std::string cutAtCharacter(std::string_view text, size_t maxBytes) {
+    if (text.size() <= maxBytes) return std::string(text);
+    // The cut falls inside a sequence when one of the (at most three) bytes before it
+    // leads a sequence that reaches past it, with only continuation bytes in between.
+    auto continuation = [](unsigned char c) { return (c & 0xC0) == 0x80; };
+    size_t cut = maxBytes;
+    for (size_t back = 1; back <= 3 && back <= maxBytes; ++back) {
+        const auto c = static_cast<unsigned char>(text[maxBytes - back]);
+        if (continuation(c)) continue;
+        const size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        if (length > back) cut = maxBytes - back;
+        break;
+    }
+    return std::string(text.substr(0, cut));
+}
+
 std::string urlEncode(std::string_view value) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out;

@@ -3,6 +3,7 @@
 // and the values both sides must agree on.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -39,6 +40,16 @@ inline constexpr std::string_view kKeyVerifyOffset = "verificationOffset";
 inline constexpr std::string_view kKeyAddend = "addend";
 inline constexpr std::string_view kKeyConnectTimeout = "connectTimeoutMs";
 inline constexpr std::string_view kKeyTotalTimeout = "timeoutMs";
+
+// The longest profile values the server stores, in bytes; the client sends no more.
+inline constexpr size_t kMaxNameBytes = 64;
+inline constexpr size_t kMaxEmailBytes = 128;
+inline constexpr size_t kMaxCountryBytes = 64;
+
+// The text cut to at most maxBytes bytes, never inside a UTF-8 sequence: a character that
+// would not fit whole is left out with everything after it. Bytes that are no UTF-8 are
+// cut where they fall.
+std::string cutAtCharacter(std::string_view text, size_t maxBytes);
 
 // A game identifier is exactly 7 letters and digits.
 bool isGameID(std::string_view id);

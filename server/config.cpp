@@ -91,6 +91,17 @@ const std::vector<OptionSpec>& optionTable() {
          limit(&FrontLimits::postsPerMinute, 1, 1000000)},
         {"post-burst", "N", "posts one address may make at once (default 200; 0: no limit)",
          limit(&FrontLimits::postBurst, 0, 1000000)},
+        {"web-pages", "yes|no",
+         "the scoreboard's web pages at / and their JSON (default yes); no: only the game's requests and "
+         "/healthz are answered",
+         [](ServerOptions& options, const std::string& value) { return setYesNo(options.webPages, value); }},
+        {"page-cache-seconds", "N", "a web page is made again from the database at most once in N seconds, and "
+                                    "browsers may keep it as long (default 5; 0: every time)",
+         number(&ServerOptions::pageCacheSeconds, 0, 3600)},
+        {"pages-per-minute", "N", "web pages one address may ask for each minute, after its burst (default 600)",
+         limit(&FrontLimits::pagesPerMinute, 1, 1000000)},
+        {"page-burst", "N", "web pages one address may ask for at once (default 120; 0: no limit)",
+         limit(&FrontLimits::pageBurst, 0, 1000000)},
         {"game-id", "ID", "the game's 7-character identifier",
          [](ServerOptions& options, const std::string& value) {
              if (!score::isGameID(value)) return false;
@@ -263,6 +274,10 @@ std::string serverUsage() {
                        "The file can be named by " + environmentName("config") +
                        " too. The values shared with the game belong in the file or the environment: a "
                        "command line is visible to every user of the machine.",
+                   0, 0)
+        << "\n"
+        << wrapped("Besides the game's requests it serves the scoreboard as web pages at / (with JSON at the same "
+                   "paths ending in .json); \"web-pages = no\" in the configuration file turns them off.",
                    0, 0)
         << "\nThe address it listens on is printed on the first line of output.\n";
     return out.str();

@@ -19,6 +19,8 @@ struct FrontLimits {
     int maxConnectionsPerAddress = 32; // open at once, from one address
     int postsPerMinute = 120;          // score and statistics posts one address may make
     int postBurst = 200;               // posts one address may make at once (0: no limit)
+    int pagesPerMinute = 600;          // web pages (and their JSON) one address may ask for
+    int pageBurst = 120;               // web pages one address may ask for at once (0: no limit)
 };
 
 struct ServerOptions {
@@ -29,6 +31,8 @@ struct ServerOptions {
     int logLimit = ScoreStore::kDefaultLogLimit;  // SQLite's write-ahead log, in pages
     bool accessLog = true;
     std::string trustedProxy;          // a reverse proxy whose X-Real-IP names the client
+    bool webPages = true;              // the scoreboard's web pages and their JSON
+    int pageCacheSeconds = 5;          // a web page is made again at most this often (0: every time)
     FrontLimits limits;
     score::ScoreConfig config;
 };

@@ -5,6 +5,7 @@
 #include "server/access_log.h"
 #include "server/rate_limit.h"
 #include "server/scoreservice.h"
+#include "server/web_pages.h"
 
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
@@ -18,6 +19,7 @@
 #include <boost/beast/http.hpp>
 
 #include <atomic>
+#include <functional>
 #include <iostream>
 #include <mutex>
 #include <optional>
@@ -73,15 +75,20 @@ QueryParams parseQuery(std::string_view query) {
     return params;
 }
 
-enum class Route { Post, TopList, Stats, Health, None };
+enum class Route { Post, TopList, Stats, Health, Page, None };
 
-Route routeOf(const std::string& path) {
+Route routeOf(const std::string& path, bool pages) {
     if (path == "/update_blah.php") return Route::Post;
     if (path == "/view_positional.php") return Route::TopList;
     if (path == "/view_stats.php") return Route::Stats;
     if (path == "/healthz") return Route::Health;
-    return Route::None;
+    return pages ? Route::Page : Route::None;
 }
+
+// Every answer is data, never a page that may run or load anything but its own stylesheet,
+// be framed, or send the address it came from elsewhere.
+constexpr const char* kContentSecurityPolicy =
+    "default-src 'none'; style-src 'self'; form-action 'self'; base-uri 'none'; frame-ancestors 'none'";
 
 // A client's address as the service and the log name it; an IPv4 client of an IPv6
 // socket is written as IPv4.
@@ -111,7 +118,7 @@ bool isBadRequest(const beast::error_code& error) {
 struct HttpFront::Impl {
     struct Session;
 
-    Impl(ScoreService& service, const ServerOptions& options, AccessLog* log);
+    Impl(ScoreService& service, const ServerOptions& options, AccessLog* log, WebPages* pages);
     void accept();
     void admit(tcp::socket socket);
     void beginStop();
@@ -120,9 +127,15 @@ struct HttpFront::Impl {
         std::lock_guard lock(mutex);
         return postLimit.allow(key, now);
     }
+    bool allowPage(const std::string& key, SteadyClock::time_point now) {
+        std::lock_guard lock(mutex);
+        return pageLimit.allow(key, now);
+    }
     ServiceReply serve(Route route, const QueryParams& query, const std::string& peer);
+    ServiceReply servePage(const PageRequest& request);
 
     ScoreService& service;
+    WebPages* const pages;
     const FrontLimits limits;
     AccessLog* const log;
     const int networkThreads;
@@ -137,7 +150,8 @@ struct HttpFront::Impl {
     std::mutex mutex;
     std::unordered_set<Session*> sessions;
     std::unordered_map<std::string, int> openPerAddress;
-    PostRateLimit postLimit;
+    RateLimit postLimit;
+    RateLimit pageLimit;
 
     // Each connection's work runs in order on a strand of its own; accepting and stopping
     // on this one.
@@ -161,8 +175,10 @@ struct HttpFront::Impl::Session : std::enable_shared_from_this<Session> {
     void readRequest();
     void onHeader(const beast::error_code& error);
     void nameForwardedClient(const http::request<http::empty_body>& request);
-    void work(Route route, std::string_view query, bool keepAlive);
-    void answer(int status, std::string body, bool keepAlive);
+    void work(std::function<ServiceReply()> job, bool keepAlive);
+    void workOnPage(PageRequest request, bool keepAlive);
+    void answer(ServiceReply reply, bool keepAlive);
+    void answer(int status, std::string body, bool keepAlive) { answer(ServiceReply{status, std::move(body)}, keepAlive); }
     void onWritten(const beast::error_code& error, bool keepAlive);
     void refuse(int status, const char* why) { answer(status, std::string("refused: ") + why, false); }
     // From any thread: closes the connection on its own strand, if it is still there.
@@ -187,6 +203,7 @@ struct HttpFront::Impl::Session : std::enable_shared_from_this<Session> {
     std::optional<http::request_parser<http::empty_body>> parser;
     http::response<http::string_body> response;
     std::string method, path;   // of the request being answered, for the log
+    std::string ifNoneMatch;    // the request's If-None-Match: the ETag of the answer it keeps
     std::chrono::system_clock::time_point arrivedAt;
     SteadyClock::time_point arrived;
     int requests = 0;
@@ -215,7 +232,7 @@ void HttpFront::Impl::Session::readRequest() {
 void HttpFront::Impl::Session::onHeader(const beast::error_code& error) {
     arrived = SteadyClock::now();
     arrivedAt = std::chrono::system_clock::now();
-    method = path = "";
+    method = path = ifNoneMatch = "";
     client = address;
     clientKey = key;
     if (error == http::error::header_limit || error == http::error::buffer_overflow)
@@ -240,11 +257,27 @@ void HttpFront::Impl::Session::onHeader(const beast::error_code& error) {
     if (request.method() != http::verb::get) return refuse(405, "only GET is answered");
 
     const bool keepAlive = request.keep_alive() && requests < HttpFront::kMaxRequestsPerConnection;
-    const Route route = routeOf(percentDecode(path, false));
+    const std::string decodedPath = percentDecode(path, false);
+    const Route route = routeOf(decodedPath, front.pages != nullptr);
     if (route == Route::None) return answer(404, "refused: no such page", keepAlive);
     if (route == Route::Post && !front.allowPost(clientKey, arrived))
         return answer(429, "refused: too many posts", keepAlive);
-    work(route, question == std::string_view::npos ? std::string_view() : target.substr(question + 1), keepAlive);
+    const std::string query(question == std::string_view::npos ? std::string_view() : target.substr(question + 1));
+    if (route == Route::Page) {
+        if (const auto header = request.find(http::field::if_none_match); header != request.end())
+            ifNoneMatch = std::string(header->value());
+        return workOnPage(parsePageRequest(decodedPath, parseQuery(query)), keepAlive);
+    }
+    work([&front = front, route, query, peer = client] { return front.serve(route, parseQuery(query), peer); },
+         keepAlive);
+}
+
+// A page already made is answered here on the network thread; only one that must be made
+// from the database goes to a worker.
+void HttpFront::Impl::Session::workOnPage(PageRequest request, bool keepAlive) {
+    if (!front.allowPage(clientKey, arrived)) return answer(429, "refused: too many requests", keepAlive);
+    if (auto ready = front.pages->ready(request)) return answer(std::move(*ready), keepAlive);
+    work([&front = front, request = std::move(request)] { return front.servePage(request); }, keepAlive);
 }
 
 // The proxy names the client in X-Real-IP; without a readable one the request stays the
@@ -259,28 +292,40 @@ void HttpFront::Impl::Session::nameForwardedClient(const http::request<http::emp
     clientKey = limitKey(forwarded);
 }
 
-void HttpFront::Impl::Session::work(Route route, std::string_view query, bool keepAlive) {
+void HttpFront::Impl::Session::work(std::function<ServiceReply()> job, bool keepAlive) {
     busy = true;
     stream.expires_never();
-    net::post(front.workers, [self = shared_from_this(), route, query = std::string(query), peer = client,
-                              keepAlive]() mutable {
-        ServiceReply reply = self->front.serve(route, parseQuery(query), peer);
+    net::post(front.workers, [self = shared_from_this(), job = std::move(job), keepAlive]() mutable {
+        ServiceReply reply = job();
         // The session goes back to the network thread whole, so that it also ends there.
         auto executor = self->stream.get_executor();
         net::post(executor, [self = std::move(self), reply = std::move(reply), keepAlive]() mutable {
             self->busy = false;
-            self->answer(reply.status, std::move(reply.body), keepAlive);
+            self->answer(std::move(reply), keepAlive);
         });
     });
 }
 
-void HttpFront::Impl::Session::answer(int status, std::string body, bool keepAlive) {
+void HttpFront::Impl::Session::answer(ServiceReply reply, bool keepAlive) {
     keepAlive = keepAlive && !front.stopping;
     response = {};
     response.version(parser && parser->is_header_done() ? parser->get().version() : 11);
-    response.result(static_cast<unsigned>(status));
-    response.set(http::field::content_type, "text/plain; charset=utf-8");
-    response.body() = std::move(body);
+    response.result(static_cast<unsigned>(reply.status));
+    response.set(http::field::content_type, reply.contentType);
+    response.set("X-Content-Type-Options", "nosniff");
+    response.set("Content-Security-Policy", kContentSecurityPolicy);
+    response.set("Referrer-Policy", "no-referrer");
+    if (reply.contentType.starts_with("application/json")) response.set(http::field::access_control_allow_origin, "*");
+    if (!reply.cacheControl.empty()) response.set(http::field::cache_control, reply.cacheControl);
+    if (!reply.etag.empty()) {
+        response.set(http::field::etag, reply.etag);
+        // The client keeps this very answer: it is told so, without the body.
+        if (reply.status == 200 && ifNoneMatch == reply.etag) {
+            response.result(http::status::not_modified);
+            reply.body.clear();
+        }
+    }
+    response.body() = std::move(reply.body);
     response.keep_alive(keepAlive);
     response.prepare_payload();
     // A client that does not take its answer within the time-out is dropped.
@@ -327,12 +372,14 @@ void HttpFront::Impl::Session::logRequest(int status) {
                                    std::chrono::duration_cast<std::chrono::microseconds>(SteadyClock::now() - arrived)});
 }
 
-HttpFront::Impl::Impl(ScoreService& service, const ServerOptions& options, AccessLog* log)
+HttpFront::Impl::Impl(ScoreService& service, const ServerOptions& options, AccessLog* log, WebPages* pages)
     : service(service),
+      pages(pages),
       limits(options.limits),
       log(log),
       networkThreads(static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u))),
       postLimit(options.limits.postsPerMinute, options.limits.postBurst),
+      pageLimit(options.limits.pagesPerMinute, options.limits.pageBurst),
       io(networkThreads),
       workers(static_cast<size_t>(options.threads)) {
     keepRunning.emplace(io.get_executor());
@@ -401,8 +448,18 @@ ServiceReply HttpFront::Impl::serve(Route route, const QueryParams& query, const
             case Route::TopList: return service.view(query, peer);
             case Route::Stats: return service.stats(query, peer);
             case Route::Health: return service.healthy() ? ServiceReply{200, "OK"} : ServiceReply{503, "unavailable"};
+            case Route::Page:  // answered by servePage
             case Route::None: break;
         }
+    } catch (const std::exception& error) {
+        std::cerr << "scoreserver: " << error.what() << "\n";
+    }
+    return ServiceReply{500, "error"};
+}
+
+ServiceReply HttpFront::Impl::servePage(const PageRequest& request) {
+    try {
+        return pages->serve(request);
     } catch (const std::exception& error) {
         std::cerr << "scoreserver: " << error.what() << "\n";
     }
@@ -451,8 +508,8 @@ void HttpFront::Impl::finishIfStopped() {
     });
 }
 
-HttpFront::HttpFront(ScoreService& service, const ServerOptions& options, AccessLog* log)
-    : m_impl(std::make_unique<Impl>(service, options, log)) {}
+HttpFront::HttpFront(ScoreService& service, const ServerOptions& options, AccessLog* log, WebPages* pages)
+    : m_impl(std::make_unique<Impl>(service, options, log, pages)) {}
 
 HttpFront::~HttpFront() {
     m_impl->workers.join();

@@ -14,12 +14,14 @@
 
 class AccessLog;
 class ScoreService;
+class WebPages;
 
 class HttpFront {
 public:
     // Listens at once on the host and port of `options`; throws std::runtime_error when
-    // it cannot. `log` (may be null) receives a record of every request.
-    HttpFront(ScoreService& service, const ServerOptions& options, AccessLog* log);
+    // it cannot. `log` (may be null) receives a record of every request; `pages` (may be
+    // null: no web pages) answers every path that is not one of the game's.
+    HttpFront(ScoreService& service, const ServerOptions& options, AccessLog* log, WebPages* pages = nullptr);
     ~HttpFront();
     HttpFront(const HttpFront&) = delete;
     HttpFront& operator=(const HttpFront&) = delete;

@@ -6,6 +6,7 @@
 #include "server/operator.h"
 #include "server/scoreservice.h"
 #include "server/scorestore.h"
+#include "server/web_pages.h"
 
 #include <algorithm>
 #include <atomic>
@@ -88,7 +89,9 @@ int main(int argc, char** argv) {
         ScoreService service(*store, options.config);
         std::optional<AccessLog> log;
         if (options.accessLog) log.emplace(stdout);
-        HttpFront front(service, options, log ? &*log : nullptr);
+        std::optional<WebPages> pages;
+        if (options.webPages) pages.emplace(*store, options.config.gameID, options.pageCacheSeconds);
+        HttpFront front(service, options, log ? &*log : nullptr, pages ? &*pages : nullptr);
 
         std::atomic<bool> signalled{false};
         std::thread waiter([&front, &signalled, stopSignals] {

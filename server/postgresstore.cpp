@@ -30,33 +30,47 @@ Param number(int64_t value) { return {std::to_string(value), false}; }
 // The statements of the store, prepared on every connection by name.
 struct Statement {
     const char* name;
-    const char* sql;
+    std::string sql;
 };
-constexpr Statement kFindPost{"find_post",
+const Statement kFindPost{"find_post",
     "SELECT score FROM scores WHERE game_id = $1 AND difficulty = $2 AND trans_id = $3"};
-constexpr Statement kInsert{"insert",
+const Statement kInsert{"insert",
     "INSERT INTO scores (game_id, difficulty, score, level, name, email, country, trans_id, peer, posted_at)"
     " VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10)"
     " ON CONFLICT (game_id, difficulty, trans_id) DO NOTHING RETURNING id"};
 // The row lock keeps every other server's piece for this score waiting until this
 // transaction ends, so the count it reads is the count it raises.
-constexpr Statement kLockForStats{"lock_for_stats",
+const Statement kLockForStats{"lock_for_stats",
     "SELECT id, stat_pieces, peer, posted_at FROM scores"
     " WHERE game_id = $1 AND trans_id = $2 AND score = $3 AND difficulty = $4"
     " ORDER BY id DESC LIMIT 1 FOR UPDATE"};
-constexpr Statement kAppend{"append",
+const Statement kAppend{"append",
     "UPDATE scores SET stats = stats || $1, stat_pieces = stat_pieces + 1 WHERE id = $2"};
-constexpr Statement kTop{"top",
+const Statement kTop{"top",
     "SELECT score, name, level, trans_id FROM scores"
     " WHERE game_id = $1 AND difficulty = $2 ORDER BY score DESC, id ASC LIMIT $3"};
-constexpr Statement kStats{"stats",
+const Statement kStats{"stats",
     "SELECT stats FROM scores WHERE game_id = $1 AND trans_id = $2 ORDER BY id DESC LIMIT 1"};
-constexpr Statement kHealth{"health", "SELECT EXISTS (SELECT 1 FROM scores)"};
-constexpr Statement kRemoveTransaction{"remove_transaction",
+const Statement kHealth{"health", "SELECT EXISTS (SELECT 1 FROM scores)"};
+const Statement kRemoveTransaction{"remove_transaction",
     "DELETE FROM scores WHERE game_id = $1 AND trans_id = $2"};
-constexpr Statement kRemoveEmail{"remove_email", "DELETE FROM scores WHERE email = $1"};
-constexpr Statement kAll[] = {kFindPost, kInsert, kLockForStats, kAppend, kTop,
-                              kStats, kHealth, kRemoveTransaction, kRemoveEmail};
+const Statement kRemoveEmail{"remove_email", "DELETE FROM scores WHERE email = $1"};
+// The web pages' reads; the same as the SQLite store's.
+const std::string kColumns = std::string("SELECT ") + kScoreRowColumns;
+const std::string kBest = " ORDER BY score DESC, id ASC";
+const std::string kLeadersOf = kColumns + " FROM scores WHERE game_id = $1 AND difficulty = ";
+const Statement kLeaders{"leaders",
+    "(" + kLeadersOf + "$2" + kBest + " LIMIT $5) UNION ALL (" + kLeadersOf + "$3" + kBest +
+    " LIMIT $5) UNION ALL (" + kLeadersOf + "$4" + kBest + " LIMIT $5)"};
+const Statement kPage{"page",
+    kColumns + " FROM scores WHERE game_id = $1 AND difficulty = $2" + kBest + " LIMIT $3 OFFSET $4"};
+const Statement kPlayer{"player",
+    kColumns + ", " + scorePlaceSql("a") + " FROM scores a WHERE game_id = $1 AND name = $2" + kBest + " LIMIT $3"};
+const Statement kReport{"report",
+    kColumns + ", " + scorePlaceSql("a") +
+    ", stats FROM scores a WHERE game_id = $1 AND difficulty = $2 AND trans_id = $3 LIMIT 1"};
+const Statement* const kAll[] = {&kFindPost, &kInsert, &kLockForStats, &kAppend, &kTop, &kStats, &kHealth,
+                                 &kRemoveTransaction, &kRemoveEmail, &kLeaders, &kPage, &kPlayer, &kReport};
 
 // Made once by whichever server connects first; the lock keeps two servers starting
 // together from racing to create the same table.
@@ -81,6 +95,7 @@ constexpr const char* kSchema =
     "CREATE INDEX IF NOT EXISTS scores_rank ON scores (game_id, difficulty, score DESC, id);"
     "CREATE INDEX IF NOT EXISTS scores_trans ON scores (game_id, trans_id);"
     "CREATE INDEX IF NOT EXISTS scores_email ON scores (email);"
+    "CREATE INDEX IF NOT EXISTS scores_name ON scores (game_id, name);"
     "COMMIT";
 
 // A result in binary form, freed however the call that made it ends.
@@ -184,8 +199,8 @@ public:
 
     void createSchema() { command(kSchema); }
     void prepareAll() {
-        for (const Statement& statement : kAll) {
-            Result result(PQprepare(m_conn, statement.name, statement.sql, 0, nullptr));
+        for (const Statement* statement : kAll) {
+            Result result(PQprepare(m_conn, statement->name, statement->sql.c_str(), 0, nullptr));
             check(result, PGRES_COMMAND_OK);
         }
     }
@@ -340,6 +355,66 @@ std::optional<std::string> PostgresScoreStore::statsFor(const std::string& gameI
         const auto rows = db.run(kStats, {text(gameID), text(transID)});
         if (rows->rows() == 0) return std::nullopt;
         return rows->bytesAt(0, 0);
+    });
+}
+
+namespace {
+
+// The ScoreRow of each row, from the columns kScoreRowColumns names; the place is the column
+// after them when `placed`, else one more than the row before, counting from `firstPlace`
+// from each row whose difficulty differs from the one before.
+std::vector<ScoreRow> readRows(const Result& rows, bool placed, int64_t firstPlace = 1) {
+    std::vector<ScoreRow> found;
+    for (int i = 0; i < rows.rows(); ++i) {
+        ScoreRow row;
+        row.difficultyCode = static_cast<int>(rows.numberAt(i, 0));
+        row.score = static_cast<int32_t>(rows.numberAt(i, 1));
+        row.level = static_cast<int32_t>(rows.numberAt(i, 2));
+        row.name = rows.bytesAt(i, 3);
+        row.country = rows.bytesAt(i, 4);
+        row.transID = rows.bytesAt(i, 5);
+        row.postedAt = rows.numberAt(i, 6);
+        row.hasReport = rows.numberAt(i, 7) != 0;
+        if (placed) row.place = rows.numberAt(i, 8);
+        else if (found.empty() || found.back().difficultyCode != row.difficultyCode) row.place = firstPlace;
+        else row.place = found.back().place + 1;
+        found.push_back(std::move(row));
+    }
+    return found;
+}
+
+}  // namespace
+
+std::vector<ScoreRow> PostgresScoreStore::leaders(const std::string& gameID, const std::array<int, 3>& difficultyCodes,
+                                                  int count) {
+    return withConnection([&](Connection& db) {
+        return readRows(*db.run(kLeaders, {text(gameID), number(difficultyCodes[0]), number(difficultyCodes[1]),
+                                           number(difficultyCodes[2]), number(count)}),
+                        false);
+    });
+}
+
+std::vector<ScoreRow> PostgresScoreStore::scorePage(const std::string& gameID, int difficultyCode, int offset,
+                                                    int count) {
+    return withConnection([&](Connection& db) {
+        return readRows(*db.run(kPage, {text(gameID), number(difficultyCode), number(count), number(offset)}), false,
+                        int64_t{offset} + 1);
+    });
+}
+
+std::vector<ScoreRow> PostgresScoreStore::playerScores(const std::string& gameID, const std::string& name,
+                                                       int count) {
+    return withConnection([&](Connection& db) {
+        return readRows(*db.run(kPlayer, {text(gameID), bytes(name), number(count)}), true);
+    });
+}
+
+std::optional<ScoreWithReport> PostgresScoreStore::scoreReport(const std::string& gameID, int difficultyCode,
+                                                               const std::string& transID) {
+    return withConnection([&](Connection& db) -> std::optional<ScoreWithReport> {
+        const auto rows = db.run(kReport, {text(gameID), number(difficultyCode), text(transID)});
+        if (rows->rows() == 0) return std::nullopt;
+        return ScoreWithReport{readRows(*rows, true).front(), rows->bytesAt(0, 9)};
     });
 }
 

@@ -3,17 +3,17 @@
 
 #include <algorithm>
 
-double PostRateLimit::refilled(const Bucket& bucket, Clock::time_point now) const {
+double RateLimit::refilled(const Bucket& bucket, Clock::time_point now) const {
     const double seconds = std::chrono::duration<double>(now - bucket.updated).count();
     return std::min(m_burst, bucket.tokens + seconds * m_perSecond);
 }
 
-void PostRateLimit::forgetFullBuckets(Clock::time_point now) {
+void RateLimit::forgetFullBuckets(Clock::time_point now) {
     std::erase_if(m_buckets, [&](const auto& entry) { return refilled(entry.second, now) >= m_burst; });
     m_lastSweep = now;
 }
 
-bool PostRateLimit::allow(const std::string& address, Clock::time_point now) {
+bool RateLimit::allow(const std::string& address, Clock::time_point now) {
     if (m_burst <= 0) return true;
     // An address whose bucket is full again is the same as one never seen.
     if (now - m_lastSweep > std::chrono::minutes(1)) forgetFullBuckets(now);

@@ -14,8 +14,14 @@
 using QueryParams = std::multimap<std::string, std::string>;
 
 struct ServiceReply {
+    ServiceReply() = default;
+    ServiceReply(int status, std::string body) : status(status), body(std::move(body)) {}
+
     int status = 200;
     std::string body;
+    std::string contentType = "text/plain; charset=utf-8";
+    std::string cacheControl;  // empty: no Cache-Control header
+    std::string etag;          // empty: no ETag header
 };
 
 class ScoreService {
@@ -40,9 +46,9 @@ public:
     bool healthy();
 
     // Longest values accepted, in bytes.
-    static constexpr size_t kMaxName = 64;
-    static constexpr size_t kMaxEmail = 128;
-    static constexpr size_t kMaxCountry = 64;
+    static constexpr size_t kMaxName = score::kMaxNameBytes;
+    static constexpr size_t kMaxEmail = score::kMaxEmailBytes;
+    static constexpr size_t kMaxCountry = score::kMaxCountryBytes;
     static constexpr size_t kMaxEncoded = 256;
     static constexpr size_t kMaxStatsPiece = 1000;
     static constexpr int kMaxStatsPieces = 50;

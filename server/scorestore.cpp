@@ -17,6 +17,18 @@ AppendResult statsAllowed(const StatsPiece& piece, int pieces, const std::string
     return AppendResult::Stored;
 }
 
+const char* const kScoreRowColumns =
+    "difficulty, score, level, name, country, trans_id, posted_at, stat_pieces > 0";
+
+// One more than the scores of its difficulty that rank above it: higher, or as high and
+// posted before it. Two counts, so that each is one range of the index scores_rank.
+std::string scorePlaceSql(const std::string& row) {
+    const std::string same = "FROM scores b WHERE b.game_id = " + row + ".game_id AND b.difficulty = " + row +
+                             ".difficulty AND b.score ";
+    return "(SELECT count(*) " + same + "> " + row + ".score) + (SELECT count(*) " + same + "= " + row +
+           ".score AND b.id < " + row + ".id) + 1";
+}
+
 namespace {
 
 bool flushFile(const std::string& path, int flags) {

@@ -6,6 +6,7 @@
 
 #include "scoreboard/scorecodec.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -39,6 +40,23 @@ struct StatsPiece {
 
 enum class AppendResult { Stored, NoSuchScore, Full, NotThePoster, TooLate };
 
+// A score as the web pages show it: never its e-mail address or the address it came from.
+struct ScoreRow {
+    int difficultyCode = 0;
+    int32_t score = 0;
+    int32_t level = 0;
+    std::string name, country, transID;
+    int64_t postedAt = 0;     // seconds since the epoch
+    int64_t place = 0;        // 1 for the best score of its difficulty; equal scores in posting order
+    bool hasReport = false;   // statistics were stored with it
+};
+
+// One score with the statistics report stored with it ("" when none was).
+struct ScoreWithReport {
+    ScoreRow row;
+    std::string report;
+};
+
 // Whether a score stored with `pieces` pieces, posted from `poster` at `postedAt`, takes
 // the piece: Stored when it does, else why not.
 AppendResult statsAllowed(const StatsPiece& piece, int pieces, const std::string& poster, int64_t postedAt);
@@ -62,6 +80,18 @@ public:
     // True when the database answers a trivial query.
     virtual bool healthy() = 0;
 
+    // The web pages' reads. The best `count` scores of each of the three difficulty codes
+    // given, in one query: every score of the first code, best first, then the second's...
+    virtual std::vector<ScoreRow> leaders(const std::string& gameID, const std::array<int, 3>& difficultyCodes,
+                                          int count) = 0;
+    // `count` scores of a difficulty from place `offset` + 1 on, best first.
+    virtual std::vector<ScoreRow> scorePage(const std::string& gameID, int difficultyCode, int offset, int count) = 0;
+    // The best `count` scores posted under exactly this name, on every difficulty, best first.
+    virtual std::vector<ScoreRow> playerScores(const std::string& gameID, const std::string& name, int count) = 0;
+    // The score of a difficulty and transaction, if any, with its report.
+    virtual std::optional<ScoreWithReport> scoreReport(const std::string& gameID, int difficultyCode,
+                                                       const std::string& transID) = 0;
+
     // Operator commands: the number of scores removed.
     virtual int removeTransaction(const std::string& gameID, const std::string& transID) = 0;
     virtual int removeEmail(const std::string& email) = 0;
@@ -72,6 +102,12 @@ public:
     // Pages SQLite's write-ahead log may hold before it is started again.
     static constexpr int kDefaultLogLimit = 8192;
 };
+
+// What the stores' SQL shares: the columns a ScoreRow is read from (difficulty, score,
+// level, name, country, trans_id, posted_at and whether it has statistics), and the place
+// of the score in the row named `row` of table scores.
+extern const char* const kScoreRowColumns;
+std::string scorePlaceSql(const std::string& row);
 
 // Flushes a backup written under the temporary name `partial` to the disk, gives it its
 // own name and flushes the folder that holds it: a backup cut short never looks whole.

@@ -93,6 +93,21 @@ void createSchema(sqlite3* db) {
     exec(db, "CREATE INDEX IF NOT EXISTS scores_rank ON scores (game_id, difficulty, score DESC, id)");
     exec(db, "CREATE INDEX IF NOT EXISTS scores_trans ON scores (game_id, trans_id)");
     exec(db, "CREATE INDEX IF NOT EXISTS scores_email ON scores (email)");
+    exec(db, "CREATE INDEX IF NOT EXISTS scores_name ON scores (game_id, name)");
+}
+
+// A ScoreRow from the columns kScoreRowColumns names, in their order.
+ScoreRow readRow(sqlite3_stmt* statement) {
+    ScoreRow row;
+    row.difficultyCode = sqlite3_column_int(statement, 0);
+    row.score = sqlite3_column_int(statement, 1);
+    row.level = sqlite3_column_int(statement, 2);
+    row.name = columnText(statement, 3);
+    row.country = columnText(statement, 4);
+    row.transID = columnText(statement, 5);
+    row.postedAt = sqlite3_column_int64(statement, 6);
+    row.hasReport = sqlite3_column_int(statement, 7) != 0;
+    return row;
 }
 
 }  // namespace
@@ -135,6 +150,20 @@ SqliteScoreStore::SqliteScoreStore(const std::string& path, int logLimit)
         m_stats = prepare(m_readDb,
             "SELECT stats FROM scores WHERE game_id = ?1 AND trans_id = ?2 ORDER BY id DESC LIMIT 1");
         m_health = prepare(m_readDb, "SELECT EXISTS (SELECT 1 FROM scores)");
+        const std::string columns = std::string("SELECT ") + kScoreRowColumns;
+        const std::string best = " ORDER BY score DESC, id ASC";
+        // Each difficulty's best, as one statement: three ranges of scores_rank.
+        const std::string leadersOf = columns + " FROM scores WHERE game_id = ?1 AND difficulty = ";
+        m_leaders = prepare(m_readDb, ("SELECT * FROM (" + leadersOf + "?2" + best + " LIMIT ?5)"
+                                       " UNION ALL SELECT * FROM (" + leadersOf + "?3" + best + " LIMIT ?5)"
+                                       " UNION ALL SELECT * FROM (" + leadersOf + "?4" + best + " LIMIT ?5)").c_str());
+        m_page = prepare(m_readDb, (columns + " FROM scores WHERE game_id = ?1 AND difficulty = ?2" + best +
+                                    " LIMIT ?3 OFFSET ?4").c_str());
+        m_player = prepare(m_readDb, (columns + ", " + scorePlaceSql("a") +
+                                      " FROM scores a WHERE game_id = ?1 AND name = ?2" + best + " LIMIT ?3").c_str());
+        m_report = prepare(m_readDb, (columns + ", " + scorePlaceSql("a") +
+                                      ", stats FROM scores a WHERE game_id = ?1 AND difficulty = ?2 AND trans_id = ?3"
+                                      " LIMIT 1").c_str());
 
         m_checkpointDb = openDatabase(path);
         exec(m_checkpointDb, "PRAGMA synchronous=NORMAL");
@@ -166,7 +195,7 @@ SqliteScoreStore::~SqliteScoreStore() {
 
 void SqliteScoreStore::closeAll() {
     for (sqlite3_stmt* statement : {m_findPost, m_insert, m_findForStats, m_append, m_removeTransaction,
-                                    m_removeEmail, m_top, m_stats, m_health})
+                                    m_removeEmail, m_top, m_stats, m_health, m_leaders, m_page, m_player, m_report})
         sqlite3_finalize(statement);
     // The last connection closed moves the whole log into the file and deletes it.
     sqlite3_close(m_checkpointDb);
@@ -465,6 +494,71 @@ std::optional<std::string> SqliteScoreStore::statsFor(const std::string& gameID,
     if (step == SQLITE_DONE) return std::nullopt;
     if (step != SQLITE_ROW) fail(m_readDb);
     return columnText(m_stats, 0);
+}
+
+namespace {
+
+// Every row of a statement; the place is its column `placeColumn`, or else one more than the
+// row before it, counting from `firstPlace`, from the row where the difficulty changes.
+std::vector<ScoreRow> readRows(sqlite3* db, sqlite3_stmt* statement, int placeColumn, int64_t firstPlace = 1) {
+    std::vector<ScoreRow> rows;
+    int step = SQLITE_ROW;
+    while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
+        ScoreRow row = readRow(statement);
+        if (placeColumn >= 0) row.place = sqlite3_column_int64(statement, placeColumn);
+        else if (rows.empty() || rows.back().difficultyCode != row.difficultyCode) row.place = firstPlace;
+        else row.place = rows.back().place + 1;
+        rows.push_back(std::move(row));
+    }
+    if (step != SQLITE_DONE) fail(db);
+    return rows;
+}
+
+}  // namespace
+
+std::vector<ScoreRow> SqliteScoreStore::leaders(const std::string& gameID, const std::array<int, 3>& difficultyCodes,
+                                                int count) {
+    std::lock_guard lock(m_readMutex);
+    Reset reset{m_leaders};
+    bindText(m_leaders, 1, gameID);
+    for (int i = 0; i < 3; ++i) sqlite3_bind_int(m_leaders, 2 + i, difficultyCodes[static_cast<size_t>(i)]);
+    sqlite3_bind_int(m_leaders, 5, count);
+    return readRows(m_readDb, m_leaders, -1);
+}
+
+std::vector<ScoreRow> SqliteScoreStore::scorePage(const std::string& gameID, int difficultyCode, int offset,
+                                                  int count) {
+    std::lock_guard lock(m_readMutex);
+    Reset reset{m_page};
+    bindText(m_page, 1, gameID);
+    sqlite3_bind_int(m_page, 2, difficultyCode);
+    sqlite3_bind_int(m_page, 3, count);
+    sqlite3_bind_int(m_page, 4, offset);
+    return readRows(m_readDb, m_page, -1, int64_t{offset} + 1);
+}
+
+std::vector<ScoreRow> SqliteScoreStore::playerScores(const std::string& gameID, const std::string& name, int count) {
+    std::lock_guard lock(m_readMutex);
+    Reset reset{m_player};
+    bindText(m_player, 1, gameID);
+    bindText(m_player, 2, name);
+    sqlite3_bind_int(m_player, 3, count);
+    return readRows(m_readDb, m_player, 8);
+}
+
+std::optional<ScoreWithReport> SqliteScoreStore::scoreReport(const std::string& gameID, int difficultyCode,
+                                                             const std::string& transID) {
+    std::lock_guard lock(m_readMutex);
+    Reset reset{m_report};
+    bindText(m_report, 1, gameID);
+    sqlite3_bind_int(m_report, 2, difficultyCode);
+    bindText(m_report, 3, transID);
+    const int step = sqlite3_step(m_report);
+    if (step == SQLITE_DONE) return std::nullopt;
+    if (step != SQLITE_ROW) fail(m_readDb);
+    ScoreWithReport found{readRow(m_report), columnText(m_report, 9)};
+    found.row.place = sqlite3_column_int64(m_report, 8);
+    return found;
 }
 
 bool SqliteScoreStore::healthy() {

@@ -30,6 +30,12 @@ public:
     std::vector<score::RemoteEntry> topList(const std::string& gameID, int difficultyCode, int count) override;
     std::optional<std::string> statsFor(const std::string& gameID, const std::string& transID) override;
     bool healthy() override;
+    std::vector<ScoreRow> leaders(const std::string& gameID, const std::array<int, 3>& difficultyCodes,
+                                  int count) override;
+    std::vector<ScoreRow> scorePage(const std::string& gameID, int difficultyCode, int offset, int count) override;
+    std::vector<ScoreRow> playerScores(const std::string& gameID, const std::string& name, int count) override;
+    std::optional<ScoreWithReport> scoreReport(const std::string& gameID, int difficultyCode,
+                                               const std::string& transID) override;
     int removeTransaction(const std::string& gameID, const std::string& transID) override;
     int removeEmail(const std::string& email) override;
     void backup(const std::string& destination) override;
@@ -103,4 +109,8 @@ private:
     sqlite3_stmt* m_top = nullptr;
     sqlite3_stmt* m_stats = nullptr;
     sqlite3_stmt* m_health = nullptr;
+    sqlite3_stmt* m_leaders = nullptr;
+    sqlite3_stmt* m_page = nullptr;
+    sqlite3_stmt* m_player = nullptr;
+    sqlite3_stmt* m_report = nullptr;
 };

@@ -76,7 +76,7 @@ endif()
 
 cb_test_folder(unit cbaudio cbscoreboard cbjoymap cbfake)  # formats, codecs, tables, the fake itself
 cb_test_folder(game cbgame cbfake)              # scenarios on the fake backend
-cb_test_folder(real cbreal cbgame cbfake)       # real sound, input, HTTP, settings; the joystick in a real game
+cb_test_folder(real cbreal cbgame cbfake PkgConfig::SNDFILE)  # real sound, input, HTTP, settings; the joystick in a real game; own sounds
 cb_test_folder(scoreboard cbgame cbfake cbreal cbserver) # client against the real server, the server's rules
 if(TARGET cbtool)
   cb_test_folder(tool cbtesttool)               # the joystick tool, offscreen
@@ -86,4 +86,5 @@ if(TARGET cbtool)
 endif()
 include(${CMAKE_CURRENT_LIST_DIR}/e2e/e2e.cmake)  # the real programs under Xvfb, by ear
 include(${CMAKE_CURRENT_LIST_DIR}/a11y/a11y.cmake)  # the real programs as a screen reader meets them
+include(${CMAKE_CURRENT_LIST_DIR}/web/web.cmake)    # the score server's web pages in headless Chromium
 cb_test_folder(soak cbgame cbfake)              # thousands of random games from the main menu

@@ -3,7 +3,7 @@
 // quieter when it is near enough for the game.
 #include "joystick/tool/frmJoystick.h"
 
-#include "audio/wavefile.h"
+#include "audio/soundfile.h"
 
 #include <cmath>
 
@@ -32,7 +32,8 @@ bool within(int32_t value, int32_t low, int32_t high) { return value >= low && v
 plat::SoundRef loadTone(plat::SoundDevice& sound, const std::vector<std::string>& folders, const char* name) {
     for (const plat::RecordingFile& file : plat::findRecordingFiles(folders, name)) {
         plat::WaveData wave;
-        if (!file.plain || !readWaveFile(file.folder, file.fileName, true, wave)) continue;
+        if (file.form == plat::RecordingForm::Scrambled || !readRecording(file, SoundChannels::MonoOrStereo, wave))
+            continue;
         if (plat::SoundRef tone = sound.createBuffer(wave, plat::BufferKind::Plain, name)) return tone;
     }
     return nullptr;

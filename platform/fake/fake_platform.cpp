@@ -54,10 +54,9 @@ struct FakeShared {
 
 namespace {
 
-uint8_t keyCodeOf(std::string_view keyName, uint8_t& vk) {
+uint8_t keyCodeOf(std::string_view keyName) {
     const auto key = keyByName(keyName);
     if (!key) throw std::invalid_argument("unknown key name: " + std::string(keyName));
-    vk = key->vk;
     return key->dik;
 }
 
@@ -322,6 +321,8 @@ public:
         return InputResult::Ok;
     }
 
+    int virtualKeyAt(uint8_t dik) override { return m_p.m_layout[dik]; }
+
 private:
     FakePlatform& m_p;
 };
@@ -374,7 +375,15 @@ FakePlatform::FakePlatform(std::string programFolder)
       m_sound(std::make_unique<FakeSoundDevice>(m_shared)),
       m_keyboard(std::make_unique<FakeKeyboard>(*this)),
       m_programFolder(std::move(programFolder)),
-      m_systemFolder(makeTemporaryFolder("cbfake-system-")) {}
+      m_systemFolder(makeTemporaryFolder("cbfake-system-")) {
+    for (const KeyInfo& key : keyTable()) m_layout[key.dik] = key.vk;
+}
+
+void FakePlatform::markKey(std::string_view place, std::string_view marked) {
+    const auto key = keyByName(marked);
+    if (!key) throw std::invalid_argument("unknown key name: " + std::string(marked));
+    m_layout[keyCodeOf(place)] = key->vk;
+}
 
 FakePlatform::~FakePlatform() {
     // Spoken buffers may outlive the machine; their voice no longer reads its clock.
@@ -579,14 +588,14 @@ void FakePlatform::schedule(int64_t atMs, ScriptItem item) {
 void FakePlatform::keyDown(int64_t atMs, std::string_view keyName) {
     ScriptItem item;
     item.kind = ScriptItem::Kind::KeyDown;
-    item.dik = keyCodeOf(keyName, item.vk);
+    item.dik = keyCodeOf(keyName);
     schedule(atMs, std::move(item));
 }
 
 void FakePlatform::keyUp(int64_t atMs, std::string_view keyName) {
     ScriptItem item;
     item.kind = ScriptItem::Kind::KeyUp;
-    item.dik = keyCodeOf(keyName, item.vk);
+    item.dik = keyCodeOf(keyName);
     schedule(atMs, std::move(item));
 }
 
@@ -615,8 +624,8 @@ void FakePlatform::endRunWhen(std::function<bool()> condition) {
 
 void FakePlatform::deliver(ScriptItem& item) {
     switch (item.kind) {
-    case ScriptItem::Kind::KeyDown: pressKey(item.dik, item.vk, true); break;
-    case ScriptItem::Kind::KeyUp: pressKey(item.dik, item.vk, false); break;
+    case ScriptItem::Kind::KeyDown: pressKey(item.dik, true); break;
+    case ScriptItem::Kind::KeyUp: pressKey(item.dik, false); break;
     case ScriptItem::Kind::Joystick:
         m_joyState = item.joy;
         // Only an acquired controller signals its changes.
@@ -626,9 +635,11 @@ void FakePlatform::deliver(ScriptItem& item) {
     }
 }
 
-// Keys reach neither the table nor the window while the window lacks focus.
-void FakePlatform::pressKey(uint8_t dik, uint8_t vk, bool down) {
+// Keys reach neither the table nor the window while the window lacks focus. The table
+// follows the key's place, the window's events the layout's key there.
+void FakePlatform::pressKey(uint8_t dik, bool down) {
     if (!m_focused) return;
+    const uint8_t vk = m_layout[dik];
     if (down) {
         m_keyHeld[dik] = true;
         m_keyTapped[dik] = true;
@@ -661,8 +672,7 @@ void FakePlatform::setFocus(bool focused) {
 void FakePlatform::loseKeyboard() { m_keyboardLost = true; }
 
 bool FakePlatform::keyIsDown(std::string_view keyName) const {
-    uint8_t vk = 0;
-    return m_keyHeld[keyCodeOf(keyName, vk)];
+    return m_keyHeld[keyCodeOf(keyName)];
 }
 
 void FakePlatform::failJoystick(bool fail, InputResult how) {

@@ -221,6 +221,9 @@ public:
     bool hasFocus() const { return m_focused; }
     void loseKeyboard();                  // the next read reports InputLost
     bool keyIsDown(std::string_view keyName) const;
+    // A keyboard layout: the key at `place` (named as on a US keyboard, as scripts name
+    // keys) is marked `marked`, and its events carry that key's virtual-key code.
+    void markKey(std::string_view place, std::string_view marked);
     void attachJoystick(bool attached) { m_joystickAttached = attached; }
     // Reads (and acquire, poll) fail with `how` while set: an unplugged controller.
     void failJoystick(bool fail, InputResult how = InputResult::Failed);
@@ -296,14 +299,13 @@ private:
     struct ScriptItem {
         enum class Kind { KeyDown, KeyUp, Joystick, Action } kind = Kind::Action;
         uint8_t dik = 0;
-        uint8_t vk = 0;
         JoyState joy;
         std::function<void()> action;
     };
 
     void schedule(int64_t atMs, ScriptItem item);
     void deliver(ScriptItem& item);
-    void pressKey(uint8_t dik, uint8_t vk, bool down);
+    void pressKey(uint8_t dik, bool down);
     int shiftMask() const;
     void deliverDue();
     void checkEnd();
@@ -335,6 +337,7 @@ private:
     // Keyboard: keys held now, and keys pressed since the last read (a quick tap).
     std::array<bool, 256> m_keyHeld{};
     std::array<bool, 256> m_keyTapped{};
+    std::array<uint8_t, 256> m_layout{};   // the virtual-key code of the key at each place
     bool m_focused = true;
     bool m_keyboardAcquired = false;
     bool m_keyboardLost = false;

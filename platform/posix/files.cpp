@@ -2,6 +2,7 @@
 // temporary folders.
 #include "platform/platform.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -78,23 +79,62 @@ std::optional<std::string> readWholeFile(const std::string& path, size_t largest
     return contents;
 }
 
+bool readFileInPieces(const std::string& path, size_t pieceBytes,
+                      const std::function<bool(std::string_view piece)>& take) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    std::string piece(std::max<size_t>(pieceBytes, 1), '\0');
+    bool read = true;
+    for (;;) {
+        const ssize_t n = ::read(fd, piece.data(), piece.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) read = false;
+        if (n <= 0 || !take(std::string_view(piece.data(), static_cast<size_t>(n)))) break;
+    }
+    ::close(fd);
+    return read;
+}
+
 bool writeFileAtomic(const std::string& path, std::string_view contents) {
+    return writeFileAtomic(path, [contents](const PieceWriter& put) { return put(contents); });
+}
+
+bool writeFileAtomic(const std::string& path, const std::function<bool(const PieceWriter& put)>& produce) {
     removeAbandonedTemporaries(path);
     const std::string temporary = path + ".tmp" + std::to_string(::getpid());
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return false;
-    size_t written = 0;
-    while (written < contents.size()) {
-        const ssize_t n = ::write(fd, contents.data() + written, contents.size() - written);
-        if (n <= 0) {
-            ::close(fd);
-            ::unlink(temporary.c_str());
-            return false;
+    auto writeAll = [fd](std::string_view bytes) {
+        while (!bytes.empty()) {
+            const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            bytes.remove_prefix(static_cast<size_t>(n));
         }
-        written += static_cast<size_t>(n);
-    }
+        return true;
+    };
+    // Small pieces are gathered, so that a file of many short lines takes few writes.
+    constexpr size_t kGathered = 64 * 1024;
+    std::string gathered;
+    bool failed = false;
+    const PieceWriter put = [&](std::string_view piece) {
+        if (failed) return false;
+        if (gathered.size() + piece.size() > kGathered) {
+            failed = !writeAll(gathered) || (piece.size() > kGathered && !writeAll(piece));
+            gathered.clear();
+            if (piece.size() > kGathered) return !failed;
+        }
+        gathered += piece;
+        return !failed;
+    };
+    const bool whole = produce(put) && !failed && writeAll(gathered);
     // The data must be on disk before the rename makes it the file.
-    const bool synced = ::fsync(fd) == 0;
+    const bool synced = whole && ::fsync(fd) == 0;
     ::close(fd);
     if (!synced || std::rename(temporary.c_str(), path.c_str()) != 0) {
         ::unlink(temporary.c_str());

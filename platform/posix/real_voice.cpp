@@ -2,7 +2,8 @@
 // language the player set for it. One connection, owned by a thread of its own, so the
 // game never waits on the daemon: a daemon that stops answering holds back nothing but
 // that thread. Texts go to the daemon one at a time; the next leaves when the daemon
-// reports the last one said or cut off (its end and cancel events).
+// reports the last one said or cut off (its end and cancel events). Each text's end is
+// also told to whoever waits for it (the waiting yield), as a recording's end is.
 #include "platform/real.h"
 #include "platform/spoken_buffer.h"
 
@@ -15,6 +16,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -51,13 +53,16 @@ struct VoiceState final : TextSpeaker {
     bool quit = false;
     bool threadDone = false;
     uint64_t nextTicket = 1;
+    std::function<void()> textEnded;   // set before the thread starts; called on its thread
 
-    // Under the lock: the voice is of no more use.
+    // Under the lock: the voice is of no more use; whatever it was saying has ended.
     void loseLocked() {
+        const bool ended = speaking != 0 || !waiting.empty();
         lost = true;
         waiting.clear();
         speaking = 0;
         wake.notify_all();
+        if (ended && textEnded) textEnded();
     }
 
     uint64_t say(const std::string& text, const std::string&) override {
@@ -157,8 +162,11 @@ void serve(const std::shared_ptr<VoiceState>& state) {
         });
         if (state->quit) break;
         if (state->speaking != 0 && state->finishedIds.erase(state->speakingId) != 0) {
+            const bool cut = state->cutSpeaking;
             state->speaking = 0;
             state->cutSpeaking = false;
+            // Told after the text reads as over: whoever wakes for it finds it ended.
+            if (!cut && state->textEnded) state->textEnded();
         }
         bool alive = true;
         if (state->speaking != 0 && state->cutSpeaking) {
@@ -232,8 +240,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Voice> openSpeechDispatcherVoice(int waitMs) {
+std::unique_ptr<Voice> openSpeechDispatcherVoice(int waitMs, std::function<void()> textEnded) {
     auto state = std::make_shared<VoiceState>();
+    state->textEnded = std::move(textEnded);
     std::thread([state] { serve(state); }).detach();
     std::unique_lock lock(state->mutex);
     state->wake.wait_for(lock, std::chrono::milliseconds(waitMs), [&] { return state->connected || state->lost; });

@@ -1,6 +1,8 @@
 // The keyboard state table and the joystick axis scaling.
 #include "platform/sdl/sdl_input.h"
 
+#include "platform/keycodes.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -41,6 +43,36 @@ InputResult KeyStateKeyboard::readState(std::array<uint8_t, 256>& state) {
     m_tapped.fill(false);
     m_yieldsSinceRead = 0;
     return InputResult::Ok;
+}
+
+int KeyStateKeyboard::virtualKeyAt(uint8_t dik) {
+    const std::optional<KeyInfo> key = keyByDik(dik);
+    if (!key) return 0;
+    return m_symbolAt ? virtualKeyOf(m_symbolAt(key->scancode), key->scancode) : key->vk;
+}
+
+uint8_t virtualKeyOf(int32_t symbol, uint16_t scancode) {
+    if (symbol >= 'a' && symbol <= 'z') return static_cast<uint8_t>(symbol - 'a' + 'A');
+    if (symbol >= '0' && symbol <= '9') return static_cast<uint8_t>(symbol);
+    // Windows' names for the punctuation keys: the first four on every layout, the rest
+    // where a US keyboard has them.
+    switch (symbol) {
+        case ',': return VK_OEM_COMMA;
+        case '.': return VK_OEM_PERIOD;
+        case '-': return VK_OEM_MINUS;
+        case '+':
+        case '=': return VK_OEM_PLUS;
+        case ';': return VK_OEM_1;
+        case '/': return VK_OEM_2;
+        case '`': return VK_OEM_3;
+        case '[': return VK_OEM_4;
+        case '\\': return VK_OEM_5;
+        case ']': return VK_OEM_6;
+        case '\'': return VK_OEM_7;
+        default: break;
+    }
+    const std::optional<KeyInfo> key = keyByScancode(scancode);
+    return key ? key->vk : 0;
 }
 
 int32_t scaleAxis(int32_t raw, const AxisProperties& properties, int32_t minimum, int32_t maximum) {

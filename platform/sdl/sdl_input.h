@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 namespace plat {
 
@@ -26,8 +27,13 @@ public:
     InputResult acquire() override;
     void unacquire() override;
     InputResult readState(std::array<uint8_t, 256>& state) override;
+    int virtualKeyAt(uint8_t dik) override;
+    // Where the keys' symbols come from (see virtualKeyOf); without it, every key is
+    // taken to be where a US keyboard has it.
+    void setLayout(std::function<int32_t(uint16_t scancode)> symbolAt) { m_symbolAt = std::move(symbolAt); }
 
 private:
+    std::function<int32_t(uint16_t)> m_symbolAt;
     std::array<bool, 256> m_down{};
     std::array<bool, 256> m_tapped{};   // went down since the last read
     // A program reading the state does so every pass, and a pass yields once or a few
@@ -37,6 +43,14 @@ private:
     bool m_focused = false;
     bool m_acquired = false;
 };
+
+// The virtual-key code of a key event, as Windows gives it: by the player's layout for the
+// letters, the digits and the punctuation keys Windows names by their character, and by
+// the key's place for every other key (and for a character Windows names by place, as it
+// does for non-Latin letters). `symbol` is the key's symbol as SDL gives it: the character
+// the key types without modifiers, or, for a key without one, a scancode with bit 30 set;
+// `scancode` is the key's place (the USB usage number). 0 when neither names a known key.
+uint8_t virtualKeyOf(int32_t symbol, uint16_t scancode);
 
 // One axis's property settings, in ten-thousandths of its travel from the centre.
 struct AxisProperties {

@@ -44,6 +44,9 @@ public:
         m_events = SDL_InitSubSystem(SDL_INIT_EVENTS) == 0;
         m_video = startVideo();
         m_joysticks = std::make_unique<SdlJoystickSystem>();
+        m_keyboard.setLayout([](uint16_t scancode) -> int32_t {
+            return SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(scancode));
+        });
     }
 
     ~SdlPlatform() override {
@@ -138,8 +141,10 @@ public:
     }
 
     // Asked again after a failure or a lost daemon: the player may have started it since.
+    // A text's end wakes the waiting yield, as a recording's end does.
     Voice* voice() override {
-        if (!m_voice || !m_voice->isConnected()) m_voice = openSpeechDispatcherVoice();
+        if (!m_voice || !m_voice->isConnected())
+            m_voice = openSpeechDispatcherVoice(500, [ended = m_textEnded] { ended->raise(); });
         return m_voice.get();
     }
 
@@ -231,6 +236,7 @@ private:
         }
         if (m_x11.usable()) waitOnX11(until);
         else waitOnSdl(until);
+        m_textEnded->clear();
         bool delivered = false;
         bool joystickChanged = false;
         SDL_Event event;
@@ -280,7 +286,7 @@ private:
         bool pump = m_pumpSoon || nowMs() >= m_nextPumpMs || m_x11.hasQueuedEvents();
         if (!pump && !SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
             const int soundEnded = m_sound ? m_sound->endSignal() : -1;
-            pump = m_x11.wait(until, soundEnded);
+            pump = m_x11.wait(until, soundEnded, m_voice ? m_textEnded->descriptor() : -1);
         }
         if (pump) {
             SDL_PumpEvents();
@@ -367,19 +373,23 @@ private:
         m_pumpSoon = true;   // the update waits for the server's answer
     }
 
-    // The state table follows the key; the window's handlers get its virtual-key code,
-    // repeats included, as a Windows window would.
+    // The state table follows the key's place (the scancode), so play keys stay where they
+    // are on any keyboard; the window's handlers get the virtual-key code of the layout's
+    // key (the symbol), repeats included, as a Windows window would: the key marked Y
+    // answers yes, and a code is typed as its letters are marked.
     void handleKey(const SDL_KeyboardEvent& key) {
         if (key.windowID != m_windowId) return;
-        const std::optional<KeyInfo> info = keyByScancode(static_cast<uint16_t>(key.keysym.scancode));
-        if (!info) return;
+        const auto scancode = static_cast<uint16_t>(key.keysym.scancode);
         const bool down = key.type == SDL_KEYDOWN;
-        if (down && !key.repeat) m_keyboard.pressKey(info->dik);
-        if (!down) m_keyboard.releaseKey(info->dik);
-        if (!m_sink) return;
+        if (const std::optional<KeyInfo> place = keyByScancode(scancode)) {
+            if (down && !key.repeat) m_keyboard.pressKey(place->dik);
+            if (!down) m_keyboard.releaseKey(place->dik);
+        }
+        const uint8_t vk = virtualKeyOf(key.keysym.sym, scancode);
+        if (!m_sink || vk == 0) return;
         const int shift = shiftMask(key.keysym.mod);
-        if (down) m_sink->onKeyDown(info->vk, shift);
-        else m_sink->onKeyUp(info->vk, shift);
+        if (down) m_sink->onKeyDown(vk, shift);
+        else m_sink->onKeyUp(vk, shift);
     }
 
     // The longest sleep of the plain yield and of a waiting one, and how often SDL looks
@@ -405,6 +415,9 @@ private:
     std::unique_ptr<SdlJoystickSystem> m_joysticks;
     std::unique_ptr<OpenALSound> m_sound;
     std::unique_ptr<Voice> m_voice;
+    // Raised by the voice's thread when a text has been said; shared, since a thread stuck
+    // in a daemon that stopped answering may outlive the platform.
+    std::shared_ptr<WakeSignal> m_textEnded = std::make_shared<WakeSignal>();
     bool m_soundTried = false;
     int64_t m_nextSoundCheck = 0;
     std::string m_clipboard;

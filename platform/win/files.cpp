@@ -147,25 +147,39 @@ std::optional<std::string> readWholeFile(const std::string& path, size_t largest
     return contents;
 }
 
+bool readFileInPieces(const std::string& path, size_t pieceBytes,
+                      const std::function<bool(std::string_view piece)>& take) {
+    Handle file(openExisting(path, GENERIC_READ));
+    if (!file.valid() || !isFileOnDisk(file.get())) return false;
+    std::string piece(std::clamp<size_t>(pieceBytes, 1, 1u << 30), '\0');
+    for (;;) {
+        DWORD n = 0;
+        if (!::ReadFile(file.get(), piece.data(), static_cast<DWORD>(piece.size()), &n, nullptr)) return false;
+        if (n == 0 || !take(std::string_view(piece.data(), n))) return true;
+    }
+}
+
 bool writeFileAtomic(const std::string& path, std::string_view contents) {
+    return writeFileAtomic(path, [contents](const PieceWriter& put) { return put(contents); });
+}
+
+bool writeFileAtomic(const std::string& path, const std::function<bool(const PieceWriter& put)>& produce) {
     removeAbandonedTemporaries(path);
     const std::wstring temporary = win::toWide(path + ".tmp" + std::to_string(::GetCurrentProcessId()));
     Handle file(::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) return false;
-    size_t written = 0;
-    while (written < contents.size()) {
-        const DWORD want = static_cast<DWORD>(std::min<size_t>(contents.size() - written, 1u << 30));
-        DWORD n = 0;
-        if (!::WriteFile(file.get(), contents.data() + written, want, &n, nullptr) || n == 0) {
-            file.close();
-            ::DeleteFileW(temporary.c_str());
-            return false;
+    const PieceWriter put = [&file](std::string_view bytes) {
+        while (!bytes.empty()) {
+            const DWORD want = static_cast<DWORD>(std::min<size_t>(bytes.size(), 1u << 30));
+            DWORD n = 0;
+            if (!::WriteFile(file.get(), bytes.data(), want, &n, nullptr) || n == 0) return false;
+            bytes.remove_prefix(n);
         }
-        written += n;
-    }
+        return true;
+    };
     // The data must be on disk before the rename makes it the file.
-    const bool flushed = ::FlushFileBuffers(file.get());
+    const bool flushed = produce(put) && ::FlushFileBuffers(file.get());
     file.close();
     if (!flushed || !::MoveFileExW(temporary.c_str(), win::toWide(path).c_str(),
                                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {

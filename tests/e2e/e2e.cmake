@@ -18,8 +18,8 @@ file(GLOB cb_e2e_sources CONFIGURE_DEPENDS ${cb_e2e_dir}/*_test.cpp ${cb_e2e_dir
 list(REMOVE_ITEM cb_e2e_sources ${cb_e2e_dir}/earplayer_test.cpp)
 add_executable(test_e2e ${cb_e2e_sources})
 target_link_libraries(test_e2e PRIVATE cbe2e cbtestmain GTest::gmock)
-# The package test packs every installed program and manual page.
-foreach(cb_packed joystick brindle scoreserver clatterbox-message manpages)
+# The package test packs every installed program, manual page and changelog.
+foreach(cb_packed joystick brindle scoreserver clatterbox-message manpages changelog)
   if(TARGET ${cb_packed})
     add_dependencies(test_e2e ${cb_packed})
   endif()

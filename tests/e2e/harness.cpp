@@ -66,7 +66,7 @@ Game::Game(const Setup& setup)
     : m_root(makeTempFolder()),
       m_home(setup.installedRoot.empty() ? m_root + "/home" : m_root + "/home/.local/share/clatterbox"),
       m_capturePath(capturePlace(m_root, setup)),
-      m_program(setup.installedRoot.empty() ? binFolder() + "/clatterbox" : setup.installedRoot + "/usr/bin/clatterbox"),
+      m_program(setup.installedRoot.empty() ? binFolder() + "/clatterbox" : setup.installedRoot + "/usr/games/clatterbox"),
       m_setup(setup),
       m_capture(m_capturePath),
       m_ear(setup.installedRoot.empty() ? binFolder() : setup.installedRoot + "/usr/share/clatterbox") {

@@ -140,19 +140,21 @@ TEST_F(InstalledGame, PlaysFromItsPackageKeepsEveryFileInThePlayersFolderAndRemo
     const std::string usr = m_packages.root + "/usr";
 
     // What the packages hold, and libraries found by the machine's own dependency tool.
-    for (const char* file : {"bin/clatterbox", "bin/clatterbox-joystick", "bin/clatterbox-brindle",
-                             "bin/clatterbox-scoreserver", "share/clatterbox/gameIntro.wav",
+    for (const char* file : {"games/clatterbox", "games/clatterbox-joystick", "games/clatterbox-brindle",
+                             "games/clatterbox-message", "bin/clatterbox-scoreserver", "share/clatterbox/gameIntro.wav",
                              "share/clatterbox/clatterbox-alsoft.conf",
                              "share/applications/org.clatterbox.Clatterbox.desktop",
                              "share/applications/org.clatterbox.Joystick.desktop",
                              "share/metainfo/org.clatterbox.Clatterbox.metainfo.xml",
                              "share/icons/hicolor/scalable/apps/org.clatterbox.Clatterbox.svg",
                              "share/man/man6/clatterbox.6.gz", "share/man/man6/clatterbox-joystick.6.gz",
-                             "share/man/man1/clatterbox-brindle.1.gz", "share/man/man1/clatterbox-scoreserver.1.gz"})
+                             "share/man/man6/clatterbox-brindle.6.gz", "share/man/man6/clatterbox-message.6.gz",
+                             "share/man/man1/clatterbox-scoreserver.1.gz", "share/doc/clatterbox/copyright",
+                             "share/doc/clatterbox/changelog.gz", "share/doc/clatterbox-scoreserver/copyright"})
         EXPECT_TRUE(fs::exists(usr + "/" + file)) << file;
     // Each program answers --version under its installed name, without a display.
-    for (const char* program : {"clatterbox", "clatterbox-joystick", "clatterbox-brindle"}) {
-        const auto version = runCommand({usr + "/bin/" + program, "--version"}, {}, 30);
+    for (const char* program : {"clatterbox", "clatterbox-joystick", "clatterbox-brindle", "clatterbox-message"}) {
+        const auto version = runCommand({usr + "/games/" + program, "--version"}, {}, 30);
         ASSERT_TRUE(version) << program;
         EXPECT_EQ(version->rfind(std::string(program) + " ", 0), 0u) << *version;
     }

@@ -3,7 +3,10 @@
 
 #include "support/server_process.h"
 
+#include <arpa/inet.h>
+#include <cstdlib>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -39,6 +42,49 @@ std::string BadServer::http(int status, const std::string& body, const std::stri
            "\r\nConnection: close\r\n" + extraHeaders + "\r\n" + body;
 }
 
+int BadServer::droppedAnswers() const {
+    std::lock_guard lock(m_mutex);
+    return m_droppedAnswers;
+}
+
+namespace {
+
+// Sends the request to the server at `baseUrl` (on 127.0.0.1) and reads its whole answer,
+// by its Content-Length; "" when none came within five seconds.
+std::string forward(const std::string& request, const std::string& baseUrl) {
+    const size_t colon = baseUrl.rfind(':');
+    const int port = colon == std::string::npos ? 0 : std::atoi(baseUrl.c_str() + colon + 1);
+    const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    std::string answer;
+    if (server >= 0 && ::connect(server, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::send(server, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+        char chunk[4096];
+        for (;;) {
+            const size_t headerEnd = answer.find("\r\n\r\n");
+            if (headerEnd != std::string::npos) {
+                const size_t length = answer.find("Content-Length: ");
+                const size_t body = length < headerEnd ? std::strtoul(answer.c_str() + length + 16, nullptr, 10) : 0;
+                if (answer.size() >= headerEnd + 4 + body) break;
+            }
+            pollfd waiting{server, POLLIN, 0};
+            const ssize_t got = ::poll(&waiting, 1, 5000) <= 0 ? -1 : ::recv(server, chunk, sizeof chunk, 0);
+            if (got <= 0 || answer.size() > (1 << 20)) {
+                answer.clear();
+                break;
+            }
+            answer.append(chunk, static_cast<size_t>(got));
+        }
+    }
+    if (server >= 0) ::close(server);
+    return answer;
+}
+
+}  // namespace
+
 void BadServer::serve() {
     for (;;) {
         pollfd waiting[2] = {{m_listener, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
@@ -62,6 +108,10 @@ void BadServer::answer(int connection) {
     {
         std::lock_guard lock(m_mutex);
         reply = m_reply;
+    }
+    if (!reply.forwardTo.empty() && !forward(request, reply.forwardTo).empty()) {
+        std::lock_guard lock(m_mutex);
+        ++m_droppedAnswers;
     }
     for (size_t sent = 0; sent < reply.bytes.size();) {
         const ssize_t n = ::send(connection, reply.bytes.data() + sent, reply.bytes.size() - sent, MSG_NOSIGNAL);

@@ -12,6 +12,10 @@ namespace faulttest {
 struct RawReply {
     std::string bytes;    // sent as they are, headers included
     bool stall = false;   // after the bytes, keep the connection open without a word more
+    // When set ("http://127.0.0.1:PORT/"), the request first goes on to that server and its
+    // whole answer is awaited, then thrown away: the bytes above are sent instead. A server
+    // that did its work and whose answer was lost on the way.
+    std::string forwardTo;
 };
 
 class BadServer {
@@ -24,6 +28,8 @@ public:
 
     const std::string& baseUrl() const { return m_baseUrl; }   // "" when it could not listen
     void setReply(RawReply reply);
+    // Answers the forwarded requests got from their server (and dropped) so far.
+    int droppedAnswers() const;
 
     // A whole HTTP/1.1 reply with this status and body.
     static std::string http(int status, const std::string& body, const std::string& extraHeaders = "");
@@ -39,6 +45,7 @@ private:
     mutable std::mutex m_mutex;
     RawReply m_reply;
     std::vector<int> m_stalled;
+    int m_droppedAnswers = 0;
 };
 
 }  // namespace faulttest

@@ -1,11 +1,13 @@
 // A score server that answers with garbage, over real HTTP on 127.0.0.1: random bytes, error
 // pages, redirects, lists cut short, replies far too large, a reply that stops half-way, and
 // none at all. No client operation crashes or reads more than a list can hold, the pending
-// score stays, and the game says "errorSending" or "sayNotConnected" and goes on.
+// score stays, and the game says "errorSending" or "sayNotConnected" and goes on. And the
+// real server behind a connection that loses its answers.
 #include "bad_server.h"
 #include "platform/real.h"
 #include "scoreboard/brindleScore.h"
 #include "scoreboard/scorecodec.h"
+#include "support/server_process.h"
 #include "support/submission_fixture.h"
 
 #include <gtest/gtest.h>
@@ -108,7 +110,72 @@ TEST(ClientAgainstABadServer, NoOperationCrashesReadsTooMuchOrLosesThePendingSco
     }
 }
 
-class GameAgainstABadServer : public scoretest::SubmissionFixture {};
+class GameAgainstABadServer : public scoretest::SubmissionFixture {
+protected:
+    // How often a score is in the real server's top list of its difficulty.
+    static size_t timesListed(const scoretest::ServerProcess& server, int32_t points, int32_t difficulty) {
+        const std::string list =
+            plat::curlGet(server.baseUrl() + "view_positional.php?InTop=10&GameName=clatterbox&GameID=" +
+                              score::ScoreConfig{}.gameID + "&GameDifficulty=" +
+                              std::to_string(score::difficultyCode(difficulty)),
+                          plat::HttpTimeouts{2000, 5000})
+                .body;
+        const std::string entry = ";" + std::to_string(points) + "~";
+        size_t times = 0;
+        for (size_t at = list.find(entry); at != std::string::npos; at = list.find(entry, at + 1)) ++times;
+        return times;
+    }
+
+    void pointAt(const std::string& base) {
+        fake.saveSetting("clatterbox", "scoreboard", "server", base);
+        ASSERT_TRUE(game.objScore->init());
+    }
+};
+
+// The real server stores a score, and its answer is lost on the way back: the game times
+// out and says "errorSending". The next try sends the score under the same transaction
+// number, which the server keeps once, so the score is listed once. A pending score kept by
+// an older game, with no number kept beside it, gets one at its first try and keeps it.
+TEST_F(GameAgainstABadServer, AScoreWhoseAnswerWasLostIsListedOnceAfterTheNextTry) {
+    if (scoretest::scoreServerProgram().empty()) GTEST_SKIP() << "scoreserver is not built (CLATTERBOX_BIN)";
+    scoretest::ServerProcess scores(plat::fake::makeFakeTempFolder() + "/scores.db");
+    ASSERT_TRUE(scores.start()) << scores.error();
+    BadServer dropping(RawReply{"", true, scores.baseUrl()});
+    ASSERT_FALSE(dropping.baseUrl().empty());
+    answerOverCurl();
+    startUpWith(dropping.baseUrl(), 1000);
+
+    const struct {
+        const char* what;
+        int32_t points, difficulty;
+        bool olderGame;
+    } cases[] = {
+        {"a score this game kept", 5000, 1, false},
+        {"a score an older game kept", 6000, 2, true},
+    };
+    int dropped = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        pointAt(dropping.baseUrl());
+        finishGame(c.points, c.difficulty);
+        if (c.olderGame) fake.deleteSetting("clatterbox", "keyboard", "postedAs");
+
+        const size_t errors = played("errorSending");
+        ASSERT_TRUE(run([&] { game.sendScoreMenu(true); }));
+        EXPECT_EQ(played("errorSending"), errors + 1);
+        EXPECT_EQ(dropping.droppedAnswers(), ++dropped) << "the server answered, and the answer was lost";
+        EXPECT_TRUE(scorePending());
+        EXPECT_EQ(timesListed(scores, c.points, c.difficulty), 1u) << "the server stored the score";
+
+        pointAt(scores.baseUrl());
+        const size_t placed = played("youMadeIt");
+        ASSERT_TRUE(run([&] { game.sendScoreMenu(true); }));
+        EXPECT_EQ(played("youMadeIt"), placed + 1);
+        EXPECT_EQ(played("errorSending"), errors + 1);
+        EXPECT_FALSE(scorePending());
+        EXPECT_EQ(timesListed(scores, c.points, c.difficulty), 1u) << "the next try stored nothing more";
+    }
+}
 
 TEST_F(GameAgainstABadServer, SendingSaysErrorSendingKeepsTheScoreAndTheTopTenSaysNotConnected) {
     BadServer server(RawReply{""});

@@ -182,6 +182,20 @@ TEST_F(ControlsTest, PPausesAndOnlyAFreshPressResumes) {
     EXPECT_GE(fake.count("backgroundPause", "loop"), 2u);
 }
 
+// A press and release of P that both fall within one pass still pause, and the next
+// press ends the pause.
+TEST_F(ControlsTest, APTapShorterThanAPassPausesAndTheNextPressResumes) {
+    const int64_t t = fake.nowMs();
+    std::string afterTap, afterNextPress;
+    fake.tapKey(t + 10, "P", 0);
+    noteModeAt(t + 500, afterTap);
+    fake.tapKey(t + 1000, "P", 50);
+    noteModeAt(t + 1100, afterNextPress);
+    playUntil(t + 1200);
+    EXPECT_EQ(afterTap, "pause game");
+    EXPECT_EQ(afterNextPress, "game");
+}
+
 TEST_F(ControlsTest, TheJoysticksPauseButtonPausesAndResumesAfterARelease) {
     fake.attachJoystick(true);
     game.blnUseJoystick = true;
@@ -304,6 +318,41 @@ TEST_F(ControlsTest, EscapeAsksOnceAndOnlyEnterEndsTheGame) {
     EXPECT_EQ(ended, Ended::GameEnded);
     EXPECT_EQ(fake.count("confirmExit", "play"), 2u);
     EXPECT_GE(fake.count("sayGameOver", "play"), 1u);
+}
+
+// Escape inside a pause asks over the pause music; going on leaves the game paused with
+// the field silent, and the pause's end moves the deadlines on by the pause alone.
+TEST_F(ControlsTest, GoingOnFromTheExitQuestionInsideAPauseKeepsThePause) {
+    Bomb& bomb = game.arrBombs[3];
+    bomb.blnActive = true;
+    bomb.sngFuseTime = static_cast<double>(fake.nowMs()) + 600000;
+    bomb.objTickSound->play(true);
+    const double fuse = bomb.sngFuseTime, levelStart = game.sngLevelStart;
+    const int64_t t = fake.nowMs();
+    std::string modeAfterGoingOn;
+    bool tickingAfterGoingOn = true, pauseMusicAfterGoingOn = false;
+    fake.tapKey(t + 10, "P", 50);
+    fake.tapKey(t + 1000, "Escape", 50);
+    fake.tapKey(t + 3000, "N", 50);  // go on: the question took two seconds of the pause
+    fake.at(t + 3500, [&] {
+        modeAfterGoingOn = game.strMode;
+        tickingAfterGoingOn = fake.playingNow("tick");
+        pauseMusicAfterGoingOn = fake.playingNow("backgroundPause");
+    });
+    fake.tapKey(t + 6000, "P", 50);
+    runGuarded([&] {
+        while (game.lngResumeTick == 0) game.gamePass();
+    });
+    ASSERT_EQ(game.strMode, "game");
+    EXPECT_EQ(fake.count("confirmExit", "play"), 1u);
+    EXPECT_EQ(modeAfterGoingOn, "pause game");
+    EXPECT_FALSE(tickingAfterGoingOn);
+    EXPECT_TRUE(pauseMusicAfterGoingOn);
+    const double length = static_cast<double>(game.lngResumeTick - t);
+    EXPECT_NEAR(bomb.sngFuseTime - fuse, 6000, 15);
+    EXPECT_LE(bomb.sngFuseTime - fuse, length);
+    EXPECT_NEAR(game.sngLevelStart - levelStart, 6000, 15);
+    EXPECT_TRUE(bomb.objTickSound->isPlaying()) << "the field sounds again once the pause ends";
 }
 
 TEST_F(ControlsTest, ALostKeyboardIsAcquiredAgainAndKeysActAgain) {

@@ -223,4 +223,49 @@ TEST(StatsFile, NewReportOnTopOfFortyNineOlderWithoutThePlaceholder) {
     EXPECT_EQ(gamefiles::formatStatsFile(report, older), report + kept);
 }
 
+TEST(StatsFile, OlderReportsCopiedInPiecesOfAnySizeComeOutAlike) {
+    const struct {
+        std::string older;
+        std::string kept;
+    } cases[] = {
+        {"***a\r\nline\r\n", "***a\r\nline\r\n"},
+        {"***a\nlone LF\nno end", "***a\r\nlone LF\r\nno end\r\n"},
+        {"***a\r\n\r\n\r\n", "***a\r\n\r\n\r\n"},
+        {"x\r\r\ny\rz\r", "x\r\r\ny\rz\r\n"},
+        {"No Statistics Available\r\nNo Statistics Available, not\r\n",
+         "No Statistics Available, not\r\n"},
+        {"No Statistics Available", ""},
+        {"*" + std::string(300, 'x') + "\r\n**" + std::string(300, '\r') + "\n",
+         "*" + std::string(300, 'x') + "\r\n**" + std::string(299, '\r') + "\r\n"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(gamefiles::formatStatsFile("", c.older), c.kept) << c.older;
+        for (const size_t pieceBytes : {size_t{1}, size_t{2}, size_t{7}, size_t{24}, size_t{25}, size_t{26}}) {
+            std::string copied;
+            gamefiles::OlderReportsCopy copy;
+            const gamefiles::OlderReportsCopy::Put append = [&](std::string_view bytes) {
+                copied += bytes;
+                return true;
+            };
+            for (size_t at = 0; at < c.older.size(); at += pieceBytes)
+                ASSERT_TRUE(copy.take(std::string_view(c.older).substr(at, pieceBytes), append));
+            ASSERT_TRUE(copy.finish(append));
+            EXPECT_EQ(copied, c.kept) << c.older << " in pieces of " << pieceBytes;
+        }
+    }
+
+    // Copying ends at the 50th report: what follows it is never asked for.
+    std::string older;
+    for (int n = 1; n <= 50; ++n) older += "***" + std::to_string(n) + "\r\ntext\r\n";
+    gamefiles::OlderReportsCopy copy;
+    std::string copied;
+    const gamefiles::OlderReportsCopy::Put append = [&](std::string_view bytes) {
+        copied += bytes;
+        return true;
+    };
+    ASSERT_TRUE(copy.take(older, append));
+    EXPECT_TRUE(copy.done());
+    EXPECT_EQ(copied, older.substr(0, older.find("***50")));
+}
+
 }  // namespace

@@ -37,6 +37,9 @@ TEST(KeyMapSection, EntriesRemapOrKeepTheDefaultsAndSaySo) {
         {"two remaps on one key: the first in the step's order yields",
          {{"pause", "Z"}, {"time", "Z"}}, {{GameKey::Pause, {DIK_Z}}}, {"time gives Z, which pause answers to"}},
         {"a bad entry after a good one for the same function", {{"pause", "Z"}, {"pause", "??"}}, {}, {"pause names \"??\""}},
+        {"exit on a key that gives Enter, which ends the game in the exit question",
+         {{"coinsAndHealth", "F2"}, {"exit", "F12, NumpadEnter"}}, {{GameKey::CoinsAndHealth, {DIK_F2}}},
+         {"exit gives NumpadEnter, which answers the exit question; exit keeps its keys: Escape."}},
     };
     for (const ParseCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -147,6 +150,23 @@ TEST_F(KeyMapGame, BadAndConflictingEntriesKeepTheDefaultsAndAreSaid) {
     EXPECT_EQ(fake.count("noItems", "play"), 2u) << "E neutralizes, F12 reports the inventory";
 }
 
+// The exit key held on past the key repeat does not answer the question it asked, whatever
+// key it is; Enter then ends the game.
+TEST_F(KeyMapGame, ARemappedExitKeyHeldOnDoesNotAnswerItsQuestion) {
+    setKeys({{"exit", "F12"}});
+    startPlaying();
+    const int64_t t = fake.nowMs() + 10;
+    fake.keyDown(t, "F12");
+    for (int64_t repeat = 500; repeat < 1000; repeat += 33) fake.keyDown(t + repeat, "F12");
+    fake.keyUp(t + 1000, "F12");
+    std::string modeAfterRelease;
+    fake.at(t + 1200, [this, &modeAfterRelease] { modeAfterRelease = game.strMode; });
+    fake.tapKey(t + 1500, "Enter");
+    EXPECT_EQ(playUntil(t + 60000), cbtest::Ended::GameEnded);
+    EXPECT_EQ(modeAfterRelease, "play breakable sound") << "still asking";
+    EXPECT_EQ(fake.count("confirmExit", "play"), 1u);
+}
+
 TEST_F(KeyMapGame, ARemappedLetterStillTypesItsLetterInACode) {
     setKeys({{"pause", "Z"}, {"neutralize", "K"}});
     startPlaying();
@@ -164,6 +184,27 @@ TEST_F(KeyMapGame, ARemappedLetterStillTypesItsLetterInACode) {
     EXPECT_EQ(fake.count("noItems", "play"), 2u) << "its W and K tried their tools too, as E does inside a code";
     EXPECT_EQ(game.lngCheatsUsed, 2);
     EXPECT_EQ(modesAfterTwoTaps("Z").first, "pause game") << "Z on its own pauses";
+}
+
+// The functions' keys are places: on a German keyboard the key at the pause's place Z is
+// marked Y, and its events say Y. It pauses and resumes all the same, and a code is typed
+// as its letters are marked.
+TEST_F(KeyMapGame, OnAGermanKeyboardARemappedKeyStaysInPlaceAndCodesAreTypedAsMarked) {
+    fake.markKey("Z", "Y");
+    fake.markKey("Y", "Z");
+    setKeys({{"pause", "Z"}});
+    startPlaying();
+    using Modes = std::pair<std::string, std::string>;
+    EXPECT_EQ(modesAfterTwoTaps("Z"), Modes("pause game", "game")) << "the key at the pause's place pauses and resumes";
+
+    Mover& shot = game.arrMovers[5];
+    shot.blnActive = true;
+    shot.intKind = 3;
+    game.loadSound("shoot", shot.objSound, true);
+    fake.clearLog();
+    typeDuringPlay({"4", "1", "Y", "A", "P"});   // the key marked Z sits where US keyboards have Y
+    EXPECT_FALSE(shot.blnActive) << "41zap wiped the shot";
+    EXPECT_EQ(fake.count("backgroundPause", "loop"), 0u) << "its Z is not the pause's key";
 }
 
 }  // namespace

@@ -149,6 +149,25 @@ TEST_F(StatsTest, NewestFirstAndFiftyAtMost) {
     EXPECT_EQ(now.find("old 40\r\n"), std::string::npos);
 }
 
+TEST_F(StatsTest, AFileOfAnyLengthKeepsItsNewestReports) {
+    // Fifty-five reports, one with a line longer than any piece read at once, then a hole
+    // that makes the file 65 MB without using the disk; it lies behind the 50th report.
+    std::string older;
+    for (int n = 1; n <= 55; ++n) older += oldReport(n);
+    const std::string longLine = "Level 2:\r\n" + std::string(200'000, 'w') + "\r\n";
+    older.insert(older.find("***Statistics for Game Started on old 3"), longLine);
+    writeFile(statsPath, older);
+    std::filesystem::resize_file(plat::joinPath(folder, statsPath), size_t{65} << 20);
+
+    game.writeStatsReport();
+
+    const std::string expected =
+        game.strStats + older.substr(0, older.find("***Statistics for Game Started on old 50"));
+    const std::string now = readFile(statsPath);
+    EXPECT_EQ(now.size(), expected.size());
+    EXPECT_TRUE(now == expected) << "the new report and the 49 newest older ones, as they were";
+}
+
 TEST_F(StatsTest, AFailedWriteLeavesTheOldFileWhole) {
     const std::string old = oldReport(1) + oldReport(2);
     writeFile(statsPath, old);

@@ -28,6 +28,18 @@ struct VoiceTest : cbtest::MenuFixture {
         });
     }
 
+    // A game in the own voice, 100 ms into saying the score and the level.
+    void playSayingTheScore() {
+        fake.setVoiceAvailable(true);
+        fake.seedSetting("clatterbox", "sound", "own voice", "1");
+        game.readOwnVoiceSetting();
+        startGameDirect();
+        freezeMovers();
+        game.lngScore = 1234;
+        game.sayScoreAndLevel();
+        EXPECT_EQ(playFor(100), Ended::Script);
+    }
+
     // What the voice said, each text marked when it was cut off before its end.
     std::vector<std::string> heard() const {
         std::vector<std::string> texts;
@@ -110,16 +122,30 @@ TEST_F(VoiceTest, AMenuWalkAGameANumberAndTheGameOverAreSaidAsWholeSentences) {
     EXPECT_GE(fake.count("menuBackground", "loop"), 1u);
 }
 
-// Without a synthesizer the recordings say so at start-up and speak on; the stored
-// choice stays for a later run.
+// Without a synthesizer the recordings say so at start-up, at the player's rate, and speak
+// on; the stored choice stays for a later run.
 TEST_F(VoiceTest, WithoutASynthesizerTheRecordingsSaySoAndStay) {
     fake.seedSetting("clatterbox", "sound", "own voice", "1");
+    fake.seedSetting("clatterbox", "sound", "speech rate", "150");
     fake.endRunWhen([this] { return fake.count("arrows", "play") == 1; });
     EXPECT_EQ(runProgram(), Ended::Script);
     EXPECT_EQ(fake.count("ownVoiceNotAvailable", "play"), 1u);
+    // The fake folder's speech is 300 ms of 16-bit sound at 22050 Hz; at 150% it lasts 200 ms.
+    constexpr double kBytesAtRate = 200.0 * 22050 / 1000 * 2;
+    const auto made = fake.lastEvent("ownVoiceNotAvailable", "create");
+    ASSERT_TRUE(made);
+    EXPECT_NEAR(double(made->value), kBytesAtRate, 0.03 * kBytesAtRate);
     EXPECT_FALSE(game.blnOwnVoice);
     EXPECT_TRUE(fake.spoken().empty());
     EXPECT_EQ(fake.setting("clatterbox", "sound", "own voice"), "1");
+}
+
+// Nothing is said before the profile check: without a profile, only that it is missing.
+TEST_F(VoiceTest, WithoutAProfileTheMissingSynthesizerIsNotSaid) {
+    fake.seedSetting("clatterbox", "sound", "own voice", "1");
+    removeFile("config.dat");
+    EXPECT_EQ(runProgram(), Ended::ProgramExit);
+    EXPECT_EQ(prompts(), (Names{"sayConfigFirst"}));
 }
 
 // The options item: switched on, the state is said in the new voice and kept, and the
@@ -133,16 +159,16 @@ TEST_F(VoiceTest, TheOptionsItemSwitchesTheVoiceAndKeepsIt) {
     EXPECT_TRUE(game.toggleOwnVoice());
     EXPECT_EQ(fake.setting("clatterbox", "sound", "own voice"), "1");
     EXPECT_EQ(heard(), (Names{"on"}));
-    game.playOnce(game.objKbEnemySound);
+    game.playOnce(game.objNoItemsSound);
     fake.runFor(2000);
-    EXPECT_EQ(fake.spokenTexts().back(), "The robot caught you!");
-    EXPECT_EQ(fake.count("kbEnemy", "play"), 0u);
+    EXPECT_EQ(fake.spokenTexts().back(), "You have no items.");
+    EXPECT_EQ(fake.count("noItems", "play"), 0u);
 
     EXPECT_FALSE(game.toggleOwnVoice());
     EXPECT_EQ(fake.setting("clatterbox", "sound", "own voice"), "0");
     EXPECT_EQ(fake.count("off", "play"), 1u);
-    game.playOnce(game.objKbEnemySound);
-    EXPECT_EQ(fake.count("kbEnemy", "play"), 1u);
+    game.playOnce(game.objNoItemsSound);
+    EXPECT_EQ(fake.count("noItems", "play"), 1u);
 
     fake.setVoiceAvailable(false);
     EXPECT_FALSE(game.toggleOwnVoice());
@@ -159,39 +185,32 @@ TEST_F(VoiceTest, SpeechLoadedInTheOwnVoiceReturnsToItsRecordingsAtTheRateChosen
     game.readOwnVoiceSetting();
     prepareLikeStartup();
     game.strMode = "menu";
-    EXPECT_EQ(fake.count("kbEnemy", "create"), 0u) << "said by the synthesizer from the start";
+    EXPECT_EQ(fake.count("noItems", "create"), 0u) << "said by the synthesizer from the start";
     startHearing();
-    game.playOnce(game.objKbEnemySound);
+    game.playOnce(game.objNoItemsSound);
     fake.runFor(2000);
-    EXPECT_EQ(fake.spokenTexts(), (Names{"The robot caught you!"}));
+    EXPECT_EQ(fake.spokenTexts(), (Names{"You have no items."}));
 
     game.setSpeechRate(200);
-    EXPECT_EQ(fake.count("kbEnemy", "create"), 0u) << "the synthesizer's texts are not made again for a rate";
-    game.playOnce(game.objKbEnemySound);
+    EXPECT_EQ(fake.count("noItems", "create"), 0u) << "the synthesizer's texts are not made again for a rate";
+    game.playOnce(game.objNoItemsSound);
     fake.runFor(2000);
     EXPECT_EQ(fake.spokenTexts().size(), 2u);
 
     EXPECT_FALSE(game.toggleOwnVoice());
-    const auto made = fake.lastEvent("kbEnemy", "create");
+    const auto made = fake.lastEvent("noItems", "create");
     ASSERT_TRUE(made) << "loaded again as its recording";
     constexpr double kSpeechBytes = 300 * 22050 / 1000 * 2;   // the fake program folder's speech
     EXPECT_NEAR(double(made->value), kSpeechBytes / 2, 0.03 * kSpeechBytes / 2) << "at 200%";
-    game.playOnce(game.objKbEnemySound);
-    EXPECT_EQ(fake.count("kbEnemy", "play"), 1u);
+    game.playOnce(game.objNoItemsSound);
+    EXPECT_EQ(fake.count("noItems", "play"), 1u);
     EXPECT_EQ(fake.spokenTexts().size(), 2u);
 }
 
 // A synthesizer that goes away mid-game leaves nothing waiting on it: the game goes on
 // with its recordings, and queued numbers no recording holds are dropped.
 TEST_F(VoiceTest, ASynthesizerThatGoesAwayLeavesTheGameOnItsRecordings) {
-    fake.setVoiceAvailable(true);
-    fake.seedSetting("clatterbox", "sound", "own voice", "1");
-    game.readOwnVoiceSetting();
-    startGameDirect();
-    freezeMovers();
-    game.lngScore = 1234;
-    game.sayScoreAndLevel();
-    EXPECT_EQ(playFor(100), Ended::Script);
+    playSayingTheScore();
     ASSERT_FALSE(fake.spoken().empty());
     EXPECT_EQ(fake.spokenTexts().back(), "1234 points, Level 1");
     game.sayLevel();
@@ -200,6 +219,46 @@ TEST_F(VoiceTest, ASynthesizerThatGoesAwayLeavesTheGameOnItsRecordings) {
     EXPECT_EQ(fake.count("sayLevel", "play"), 1u) << "the level, said again from the recordings";
     EXPECT_FALSE(game.blnOwnVoice);
     EXPECT_EQ(fake.notices().size(), 1u);
+}
+
+// What hit the player is heard as the hit comes, over whatever is being said, as with the
+// recordings: the synthesizer says one text at a time, and would say it only after the
+// rest, so these alerts play as their recordings.
+TEST_F(VoiceTest, AHitsAlertIsHeardAtOnceOverTheSpeech) {
+    playSayingTheScore();
+    ASSERT_EQ(fake.spokenTexts(), (Names{"1234 points, Level 1"}));
+
+    struct Case {
+        const char* alert;
+        int16_t kind;   // the mover that hits; 0 for the hazard zone
+    };
+    for (const Case& c : {Case{"kbEnemy", 1}, Case{"kbRocket", 2}, Case{"kbShot", 3}, Case{"kbHazard", 0}}) {
+        SCOPED_TRACE(c.alert);
+        game.arrMovers = {};
+        game.arrBadEffects[2].blnActive = false;
+        game.intPlayerX = 3;
+        game.intPlayerY = 3;
+        if (c.kind != 0) {
+            Mover& hitter = game.arrMovers[c.kind == 1 ? 1 : 5];
+            hitter.blnActive = true;
+            hitter.intKind = c.kind;
+            hitter.intX = hitter.intY = 3;
+        } else {
+            TimedEffect& zone = game.arrBadEffects[2];
+            zone.blnActive = true;
+            zone.intCentreX = zone.intCentreY = 3;
+            zone.intRadius = 1;
+        }
+        const int64_t hit = fake.nowMs();
+        game.checkCollisions();
+        const auto played = fake.lastEvent(c.alert, "play");
+        ASSERT_TRUE(played) << "played as its recording";
+        EXPECT_LE(played->timeMs - hit, 1) << "at the hit (a prompt's load yields once), not after the speech";
+    }
+    game.arrBadEffects[2].blnActive = false;
+    EXPECT_EQ(playFor(3000), Ended::Script);
+    EXPECT_EQ(heard(), (Names{"1234 points, Level 1"})) << "said to its end, and nothing queued behind it";
+    EXPECT_FALSE(game.speaksInOwnVoice("kbBomb")) << "the bomb's alert too";
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 // The keyboard and joystick: the read rules on their own, SDL's virtual joystick through
-// the platform and alone, and keys typed with xdotool into the real window.
+// the platform and alone, and keys typed with xdotool into the real window, also under a
+// German and a French keyboard layout.
 #include "platform/keycodes.h"
 #include "platform/real.h"
 #include "platform/sdl/sdl_input.h"
 #include "private_display.h"
 #include "support/real_support.h"
+#include "xtest_keys.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -92,6 +94,45 @@ TEST(KeyboardRules, WithoutFocusTheKeyboardIsNotAcquired) {
 
     keyboard.unacquire();
     EXPECT_EQ(keyboard.readState(state), InputResult::NotAcquired);
+}
+
+// Key events carry the layout's key, the state keeps the place: SDL's symbols of German
+// and French keys (the character the key types, or a key's place with bit 30 set).
+TEST(KeyboardRules, KeyEventsFollowTheLayoutsSymbol) {
+    struct Case {
+        const char* what;
+        int32_t symbol;
+        uint16_t scancode;
+        uint8_t vk;
+    };
+    constexpr int32_t kPlaced = 1 << 30;
+    const Case cases[] = {
+        {"US Y", 'y', 28, 'Y'},
+        {"German Y, where US keyboards have Z", 'y', 29, 'Y'},
+        {"German Z, where US keyboards have Y", 'z', 28, 'Z'},
+        {"French A, where US keyboards have Q", 'a', 20, 'A'},
+        {"French M, where US keyboards have the semicolon", 'm', 51, 'M'},
+        {"French comma, where US keyboards have M", ',', 16, plat::VK_OEM_COMMA},
+        {"a French digit key (SDL gives its digit)", '1', 30, '1'},
+        {"German sharp s, where US keyboards have the minus: by place", 0xDF, 45, plat::VK_OEM_MINUS},
+        {"a Cyrillic letter: by place, as Windows names it", 0x0444, 4, 'A'},
+        {"Left", kPlaced | 80, 80, plat::VK_LEFT},
+        {"Keypad 0", kPlaced | 98, 98, plat::VK_NUMPAD0},
+        {"Enter", '\r', 40, plat::VK_RETURN},
+        {"Escape", 27, 41, plat::VK_ESCAPE},
+        {"Space", ' ', 44, plat::VK_SPACE},
+        {"AltGr (a mode switch symbol) at the right Alt", kPlaced | 257, 230, plat::VK_MENU},
+        {"an unknown key", 0xA7, 100, 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(plat::virtualKeyOf(c.symbol, c.scancode), c.vk) << c.what;
+
+    // The keyboard answers for its places by the same rule.
+    plat::KeyStateKeyboard keyboard;
+    EXPECT_EQ(keyboard.virtualKeyAt(plat::DIK_Z), 'Z') << "without a layout, as on a US keyboard";
+    keyboard.setLayout([](uint16_t scancode) -> int32_t { return scancode == 29 ? 'y' : scancode == 28 ? 'z' : 0; });
+    EXPECT_EQ(keyboard.virtualKeyAt(plat::DIK_Z), 'Y');
+    EXPECT_EQ(keyboard.virtualKeyAt(plat::DIK_Y), 'Z');
+    EXPECT_EQ(keyboard.virtualKeyAt(plat::DIK_LEFT), plat::VK_LEFT);
 }
 
 int32_t rawAt(double travel) { return static_cast<int32_t>(std::lround(travel * (travel < 0 ? 32768 : 32767))); }
@@ -405,6 +446,108 @@ TEST_F(RealWindow, ClosingTheWindowIsReportedToTheSink) {
     close.window.windowID = SDL_GetWindowID(window);
     SDL_PushEvent(&close);
     EXPECT_TRUE(yieldUntil(*m_platform, [&] { return m_log.closeRequests == 1; }));
+}
+
+// ---------------------------------------------------------------- keyboard layouts
+
+// The window on a private X server whose keyboard layout the test sets, typed into through
+// XTest as a keyboard would: each key sent is the one marked with the character.
+class LaidOutKeyboard : public ::testing::Test {
+protected:
+    using Keysym = unsigned long;   // an X key symbol, XK_...
+
+    struct Key {
+        Keysym marked;           // the character on the key
+        int vk;                  // what its key events carry
+        uint8_t place;           // what the key state reads
+    };
+
+    void openWithLayout(const std::string& layout) {
+        if (run("command -v setxkbmap >/dev/null 2>&1") != 0) GTEST_SKIP() << "setxkbmap is not installed";
+        // A layout is the whole server's: never the shared display's.
+        if (m_server.name().empty()) GTEST_SKIP() << "no Xvfb for a display of the test's own";
+        ASSERT_EQ(run("setxkbmap -display " + m_server.name() + " " + layout), 0);
+        m_display.emplace("DISPLAY", m_server.name());
+        m_keys.emplace();
+        if (!m_keys->open()) GTEST_SKIP() << "Xlib or the XTest extension is not available";
+        m_platform = plat::makeRealPlatform();
+        ASSERT_TRUE(m_platform->openWindow(kCaption));
+        m_platform->setEventSink(&m_log);
+        ASSERT_TRUE(yieldUntil(*m_platform, [&] { return m_platform->keyboard()->acquire() == InputResult::Ok; }))
+            << "the window never got the keyboard focus";
+    }
+
+    // Taps each key in turn; the virtual-key codes of their key-down events.
+    std::vector<int> type(const std::vector<Keysym>& keys) {
+        m_log.keys.clear();
+        for (Keysym key : keys) m_keys->tap(key);
+        yieldUntil(*m_platform, [&] {
+            return std::count_if(m_log.keys.begin(), m_log.keys.end(), [](const EventLog::Key& k) { return !k.down; }) ==
+                   std::ssize(keys);
+        });
+        std::vector<int> downs;
+        for (const EventLog::Key& key : m_log.keys)
+            if (key.down) downs.push_back(key.vk);
+        return downs;
+    }
+
+    // Each key typed alone: its event by the layout, its state by its place.
+    void expectKeys(const std::vector<Key>& keys) {
+        std::array<uint8_t, 256> state{};
+        for (const Key& key : keys) {
+            SCOPED_TRACE(testing::Message() << "the key marked " << key.marked);
+            m_platform->keyboard()->readState(state);
+            EXPECT_EQ(type({key.marked}), std::vector<int>{key.vk});
+            ASSERT_EQ(m_platform->keyboard()->readState(state), InputResult::Ok);
+            std::vector<int> down;
+            for (int i = 0; i < 256; ++i)
+                if (state[i] != 0) down.push_back(i);
+            EXPECT_EQ(down, std::vector<int>{key.place}) << "the tap reads as down at its place only";
+            EXPECT_EQ(m_platform->keyboard()->virtualKeyAt(key.place), key.vk);
+        }
+    }
+
+    realtest::PrivateDisplay m_server;
+    std::optional<realtest::ScopedEnv> m_display;
+    std::optional<realtest::XTestKeys> m_keys;
+    std::unique_ptr<plat::Platform> m_platform;
+    EventLog m_log;
+};
+
+TEST_F(LaidOutKeyboard, GermanYAnswersYesAndPlayKeysStayInPlace) {
+    openWithLayout("de");
+    expectKeys({
+        {XK_y, 'Y', plat::DIK_Z},   // yes, where US keyboards have Z
+        {XK_n, 'N', plat::DIK_N},   // no
+        {XK_z, 'Z', plat::DIK_Y},
+        {XK_Left, plat::VK_LEFT, plat::DIK_LEFT},
+        {XK_Up, plat::VK_UP, plat::DIK_UP},
+        {XK_e, 'E', plat::DIK_E},
+        {XK_w, 'W', plat::DIK_W},
+        {XK_space, plat::VK_SPACE, plat::DIK_SPACE},
+    });
+    EXPECT_EQ(type({XK_4, XK_1, XK_z, XK_a, XK_p}), (std::vector<int>{'4', '1', 'Z', 'A', 'P'}));
+}
+
+TEST_F(LaidOutKeyboard, FrenchCodesComeOutAsMarkedAndPlayKeysStayInPlace) {
+    openWithLayout("fr");
+    expectKeys({
+        {XK_a, 'A', plat::DIK_Q},
+        {XK_q, 'Q', plat::DIK_A},
+        {XK_z, 'Z', plat::DIK_W},
+        {XK_w, 'W', plat::DIK_Z},
+        {XK_m, 'M', plat::DIK_SEMICOLON},
+        {XK_comma, plat::VK_OEM_COMMA, plat::DIK_M},
+        {XK_ampersand, '1', plat::DIK_1},   // the digit keys type digits in codes, unshifted
+        {XK_Down, plat::VK_DOWN, plat::DIK_DOWN},
+        {XK_Right, plat::VK_RIGHT, plat::DIK_RIGHT},
+        {XK_e, 'E', plat::DIK_E},
+    });
+    // Codes with the keys that move: "41zap", "wvkpj" and "upupaway" as the player types them.
+    EXPECT_EQ(type({XK_4, XK_1, XK_z, XK_a, XK_p}), (std::vector<int>{'4', '1', 'Z', 'A', 'P'}));
+    EXPECT_EQ(type({XK_w, XK_v, XK_k, XK_p, XK_j}), (std::vector<int>{'W', 'V', 'K', 'P', 'J'}));
+    EXPECT_EQ(type({XK_u, XK_p, XK_u, XK_p, XK_a, XK_w, XK_a, XK_y}),
+              (std::vector<int>{'U', 'P', 'U', 'P', 'A', 'W', 'A', 'Y'}));
 }
 
 TEST_F(RealWindow, ClipboardRoundTrips) {

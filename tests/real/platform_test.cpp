@@ -88,11 +88,11 @@ TEST(RealPlatform, FoldersFollowTheEnvironment) {
 }
 
 // Where the shipped files and the player's files are, from the build tree, with
-// CLATTERBOX_HOME, and installed (the executable in <prefix>/bin beside <prefix>/share/clatterbox).
+// CLATTERBOX_HOME, and installed (the executable in <prefix>/games beside <prefix>/share/clatterbox).
 TEST(RealPlatform, FoldersOfTheBuildTreeAndOfAnInstalledGame) {
     TempFolder temp;
     const std::string prefix = temp.path() + "/usr";
-    std::filesystem::create_directories(prefix + "/bin");
+    std::filesystem::create_directories(prefix + "/games");
     std::filesystem::create_directories(prefix + "/share/clatterbox");
     std::filesystem::create_directories(temp.path() + "/build/bin");
     ScopedEnv data("XDG_DATA_HOME", temp.path() + "/data");
@@ -109,8 +109,8 @@ TEST(RealPlatform, FoldersOfTheBuildTreeAndOfAnInstalledGame) {
     for (const Case& c : std::vector<Case>{
              {"build tree", build, std::nullopt, build, build, false},
              {"build tree with a home", build, game, game, game, false},
-             {"installed", prefix + "/bin", std::nullopt, prefix + "/share/clatterbox", player, true},
-             {"installed with a home", prefix + "/bin", game, game, game, false},
+             {"installed", prefix + "/games", std::nullopt, prefix + "/share/clatterbox", player, true},
+             {"installed with a home", prefix + "/games", game, game, game, false},
          }) {
         SCOPED_TRACE(c.what);
         ScopedEnv home("CLATTERBOX_HOME", c.home);
@@ -130,11 +130,11 @@ TEST(RealPlatform, FoldersOfTheBuildTreeAndOfAnInstalledGame) {
 // login name, and tells where it is; later starts leave the profile as the player made it.
 TEST(RealPlatform, TheFirstInstalledStartMakesTheProfileFromTheLoginName) {
     TempFolder temp;
-    std::filesystem::create_directories(temp.path() + "/usr/bin");
+    std::filesystem::create_directories(temp.path() + "/usr/games");
     std::filesystem::create_directories(temp.path() + "/usr/share/clatterbox");
     ScopedEnv data("XDG_DATA_HOME", temp.path() + "/data");
     ScopedEnv home("CLATTERBOX_HOME", std::nullopt);
-    const plat::ProgramFolders folders = plat::programFoldersFor(temp.path() + "/usr/bin");
+    const plat::ProgramFolders folders = plat::programFoldersFor(temp.path() + "/usr/games");
     ASSERT_TRUE(folders.installed);
 
     const auto made = plat::prepareFirstStart(folders);

@@ -1,17 +1,22 @@
 // The yield with its window on X: it sleeps on the display connection, and whatever the
 // server sent is delivered by the next yield, also when the program's own requests have
 // already read it off the connection. A waiting yield sleeps until its deadline or a key
-// rather than a millisecond at a time, and a one-shot's end wakes it.
+// rather than a millisecond at a time, and a one-shot's end wakes it, as does the end of
+// a text the own voice says.
 #include "platform/keycodes.h"
 #include "platform/real.h"
 #include "private_display.h"
+#include "support/private_speechd.h"
 #include "support/real_support.h"
 #include "xtest_keys.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -130,6 +135,46 @@ TEST_F(XYield, AOneShotsEndWakesAWaitingYield) {
     }
     std::sort(late.begin(), late.end());
     EXPECT_LT(late[2], 30) << "the median end was seen that late: only the guard woke the yield";
+}
+
+// The end of a text in the own voice wakes a waiting yield as a recording's end does: a
+// game that waits for its speech goes on as the synthesizer finishes, not at the yield's
+// next look a quarter second on. How late the daemon itself tells of an end is measured
+// beside it, by looking every millisecond.
+TEST_F(XYield, ASpokenTextsEndWakesAWaitingYield) {
+    cbtest::PrivateSpeechd daemon(0.3);
+    ASSERT_TRUE(daemon.started());
+    plat::Voice* voice = m_platform->voice();
+    ASSERT_TRUE(voice);
+    // From the synthesizer's end to the end seen, in milliseconds: by the waiting yield,
+    // and by looking every millisecond.
+    std::vector<double> yieldLate, lookingLate;
+    for (int run = 0; run < 14; ++run) {
+        const bool yielding = run % 2 == 0;
+        plat::SoundRef text = voice->createSpokenBuffer("Level " + std::to_string(run + 1), "sayLevel");
+        text->play(false);
+        const int64_t far = m_platform->nowMs() + 10000;
+        while (text->isPlaying() && m_platform->nowMs() < far) {
+            if (yielding) m_platform->doEventsUntil(far);
+            else std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        const double seen = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+        ASSERT_FALSE(text->isPlaying()) << "the text never ended";
+        const std::vector<cbtest::PrivateSpeechd::Said> said = daemon.said();
+        ASSERT_EQ(said.size(), size_t(run + 1));
+        ASSERT_TRUE(said.back().end) << "reported ended before the synthesizer finished it";
+        (yielding ? yieldLate : lookingLate).push_back((seen - *said.back().end) * 1000);
+    }
+    std::sort(yieldLate.begin(), yieldLate.end());
+    std::sort(lookingLate.begin(), lookingLate.end());
+    const auto shown = [](const std::vector<double>& late) {
+        std::string text;
+        for (double ms : late) text += std::to_string(int(ms)) + " ";
+        return text;
+    };
+    EXPECT_LT(yieldLate[3], lookingLate[3] + 80)
+        << "the ends were seen this late (ms): " << shown(yieldLate) << "by the waiting yield, " << shown(lookingLate)
+        << "looking every millisecond: nothing woke the yield for them";
 }
 
 }  // namespace

@@ -109,6 +109,42 @@ TEST_F(ClientOnFake, StoredScoreIsPostedWithEveryKeyAndStaysPending) {
     EXPECT_EQ(client.validateScore(1000), brindleScore::kDone) << "sending leaves the score pending";
 }
 
+TEST_F(ClientOnFake, APendingScoreIsPostedUnderOneNumberUntilAnotherTakesItsPlace) {
+    answer = [](const std::string&) { return noReply(); };
+    fake.setDateTime({2024, 3, 15, 14, 30, 5});
+    client.storeScore(statsFile, 7000, 3, 8, "", false);
+    auto postedAs = [&] {
+        EXPECT_EQ(client.sendScore(0), brindleScore::kSendError);
+        return sent.back().get("TransID");
+    };
+    const std::string first = postedAs();
+    fake.advance(5000);
+    EXPECT_EQ(postedAs(), first) << "a retry";
+    brindleScore nextRun(fake);
+    ASSERT_TRUE(nextRun.init());
+    EXPECT_EQ(nextRun.sendScore(0), brindleScore::kSendError);
+    EXPECT_EQ(sent.back().get("TransID"), first) << "a retry in the next run";
+
+    // Kept by an older game, which keeps no number: one is made at the first try and kept.
+    fake.deleteSetting("clatterbox", "keyboard", "postedAs");
+    const std::string made = postedAs();
+    EXPECT_NE(made, first);
+    fake.advance(5000);
+    EXPECT_EQ(postedAs(), made);
+
+    // The next game's score, even one an older game kept beside the number of this one.
+    fake.setDateTime({2024, 3, 15, 14, 30, 6});
+    const std::string kept = setting("clatterbox", "keyboard", "postedAs");
+    client.storeScore(statsFile, 8000, 3, 9, "", false);
+    fake.seedSetting("clatterbox", "keyboard", "postedAs", kept);
+    fake.advance(5000);
+    const std::string next = postedAs();
+    EXPECT_NE(next, made);
+    EXPECT_EQ(decodedSent(sent.back(), "UserScore"), "80007");
+    fake.advance(5000);
+    EXPECT_EQ(postedAs(), next);
+}
+
 TEST_F(ClientOnFake, EditedPendingValuesAreInvalidAndNeverSent) {
     const score::ScoreConfig config;
     const struct {
@@ -313,6 +349,7 @@ TEST_F(ClientOnFake, NoReplyRefusalsAndGarbageNeverCrashAndNeverCount) {
 
 TEST_F(ClientOnFake, WackScoreDeletesTheFileAndClearsEveryValue) {
     client.storeScore(statsFile, 7000, 3, 8, "stats", false);
+    ASSERT_EQ(client.sendScore(0), brindleScore::kDone);
     ASSERT_TRUE(std::filesystem::exists(statsFile));
     client.wackScore(statsFile);
     EXPECT_FALSE(std::filesystem::exists(statsFile));
@@ -320,6 +357,7 @@ TEST_F(ClientOnFake, WackScoreDeletesTheFileAndClearsEveryValue) {
     EXPECT_EQ(setting("clatterbox", "installation", "rgsv"), "0");
     EXPECT_EQ(setting("clatterbox", "settings", "gameLev"), "0");
     EXPECT_EQ(setting("dizuvu", "settings", "setupInfo"), "0");
+    EXPECT_EQ(setting("clatterbox", "keyboard", "postedAs"), "0");
     EXPECT_EQ(client.sendScore(0), brindleScore::kNothingPending);
 }
 

@@ -80,6 +80,33 @@ TEST(ScoreCodec, UrlEncodingKeepsOnlyUnreservedCharacters) {
     EXPECT_EQ(urlEncode(encodeText("12", "5", kAddend)), encodeText("12", "5", kAddend));
 }
 
+TEST(ScoreCodec, ACutNeverFallsInsideACharacter) {
+    const std::string e = "\xC3\xA9";              // two bytes
+    const std::string euro = "\xE2\x82\xAC";      // three
+    const std::string clef = "\xF0\x9D\x84\x9E";  // four
+    const struct {
+        std::string text;
+        size_t maxBytes;
+        std::string cut;
+    } cases[] = {
+        {"abcdef", 4, "abcd"},
+        {"abc", 3, "abc"},
+        {"abc", 0, ""},
+        {"ab" + e, 3, "ab"},
+        {"ab" + e, 4, "ab" + e},
+        {"a" + euro + "b", 2, "a"},
+        {"a" + euro + "b", 3, "a"},
+        {"a" + euro + "b", 4, "a" + euro},
+        {"a" + clef, 4, "a"},
+        {"a" + clef + "b", 5, "a" + clef},
+        {clef + clef, 7, clef},
+        // Bytes that are no UTF-8 are cut where they fall.
+        {"ab\x80\x80\x80\x80\x80", 4, "ab\x80\x80"},
+        {"\xE9t\xE9", 2, "\xE9t"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(cutAtCharacter(c.text, c.maxBytes), c.cut) << c.text << " " << c.maxBytes;
+}
+
 TEST(ScoreCodec, LeadingNumberReadsLikeAPlayerWouldExpect) {
     EXPECT_EQ(leadingNumber("123abc"), 123);
     EXPECT_EQ(leadingNumber("  -42"), -42);

@@ -7,6 +7,7 @@
 #include "support/server_process.h"
 #include "support/submission_fixture.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -126,4 +127,33 @@ TEST_F(GameWithServer, AStoppedOrSilentServerIsSpokenAsASendingErrorAndTheScoreS
         EXPECT_FALSE(game.fetchRemoteTop10()) << base;
     }
     EXPECT_EQ(played("sayNotConnected"), 2u);
+}
+
+// The server keeps a name and a country of 64 bytes and an e-mail address of 128: a longer
+// profile goes as long as that, cut before the character that would not fit whole, and is
+// stored rather than refused for ever.
+TEST_F(GameWithServer, ALongProfileIsSentAsMuchAsTheServerKeeps) {
+    const std::string e = "\xC3\xA9", euro = "\xE2\x82\xAC", clef = "\xF0\x9D\x84\x9E";
+    const std::string name = std::string(63, 'n') + e + "ric";           // é takes bytes 64 and 65
+    const std::string email = std::string(126, 'm') + euro + "@e.org";   // € takes bytes 127 to 129
+    const std::string country = std::string(61, 'c') + clef + clef;      // 𝄞 takes bytes 62 to 65
+    writeFile("config.dat", "\"" + name + "\",\"" + email + "\",\"" + country + "\"\r\n");
+    startUpWith(server->baseUrl());
+    finishGame(5000, 1);
+
+    ASSERT_TRUE(run([&] { game.sendScoreMenu(true); }));
+    EXPECT_EQ(played("errorSending"), 0u);
+    EXPECT_EQ(played("youMadeIt"), 1u);
+    EXPECT_FALSE(scorePending());
+
+    const auto post = std::find_if(sent.begin(), sent.end(), [](const scoretest::ParsedUrl& request) {
+        return request.path == "update_blah.php";
+    });
+    ASSERT_NE(post, sent.end());
+    EXPECT_EQ(post->get("UserName"), std::string(63, 'n'));
+    EXPECT_EQ(post->get("UserEmail"), std::string(126, 'm'));
+    EXPECT_EQ(post->get("UserCountry"), std::string(61, 'c'));
+    const std::string list =
+        get("view_positional.php?InTop=10&GameName=clatterbox&GameID=" + kConfig.gameID + "&GameDifficulty=9").body;
+    EXPECT_NE(list.find(";5000~" + std::string(63, 'n') + "^5[]"), std::string::npos) << list;
 }

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <regex>
 #include <thread>
 
 using scoretest::kConfig;
@@ -167,6 +168,57 @@ TEST_P(RealServer, ScorePostedPlacedListedAndItsStatisticsStoredWhole) {
     // Other difficulties are separate lists.
     ASSERT_EQ(client->obtainRemoteData(10, 1), 0);
     EXPECT_EQ(client->numReturned(), 0);
+}
+
+TEST_P(RealServer, TheWebPagesShowWhatTheGamePostedWithPlacesPagesAndReportsButNoEmailAddress) {
+    auto client = clientFor(server->baseUrl());
+    client->storeScore(statsFile, 1234567, 1, 42, "Level 1: 10 coins\r\nLevel 2: <b>rocket</b>", false);
+    ASSERT_EQ(client->sendScore(0), brindleScore::kDone);
+    ASSERT_EQ(client->checkScore(10), 1);
+    ASSERT_EQ(client->sendStats(statsFile), brindleScore::kDone);
+    // Two pages of Crazy, whose first and last scores are equal: the first posted is placed first.
+    for (int i = 0; i < 27; ++i) {
+        Post post = Post::valid(i == 26 ? 1000 : 1000 + 10 * i, '7', std::to_string(700 + i));
+        ASSERT_EQ(get(post.set("UserName", "Crazy " + std::to_string(i)).url("")).status, 200);
+    }
+
+    std::vector<std::string> bodies;
+    const auto page = [&](const std::string& path, int status = 200) {
+        const plat::HttpResponse reply = get(path);
+        EXPECT_EQ(reply.status, status) << path;
+        bodies.push_back(reply.body);
+        return reply.body;
+    };
+    const std::string front = page("");
+    EXPECT_NE(front.find("<caption>The best score on Easy</caption>"), std::string::npos);
+    EXPECT_NE(front.find("<bdi>Ann Example</bdi></a></th><td class=\"number\">1,234,567 points</td>"), std::string::npos);
+    EXPECT_NE(front.find("No score has been posted on Normal yet."), std::string::npos);
+    EXPECT_NE(front.find("<caption>The 10 best scores on Crazy</caption>"), std::string::npos);
+    std::smatch report;
+    ASSERT_TRUE(std::regex_search(front, report, std::regex("href=\"(/scores/easy/[0-9]+)\"")));
+
+    const std::string reportPage = page(report[1].str().substr(1));
+    EXPECT_NE(reportPage.find("<pre class=\"report\">Level 1: 10 coins\nLevel 2: &lt;b&gt;rocket&lt;/b&gt;\n</pre>"),
+              std::string::npos);
+    EXPECT_NE(reportPage.find("<dt>Level reached</dt><dd>42</dd>"), std::string::npos);
+    EXPECT_NE(reportPage.find("<dt>Country</dt><dd>Norway</dd>"), std::string::npos);
+    EXPECT_NE(page(report[1].str().substr(1) + ".json")
+                  .find("\"report\":\"Level 1: 10 coins\\nLevel 2: \\u003cb\\u003erocket\\u003c/b\\u003e\\n\""),
+              std::string::npos);
+
+    EXPECT_NE(page("scores/crazy").find("Next page: places 26 to 50"), std::string::npos);
+    const std::string second = page("scores/crazy?page=2");
+    EXPECT_NE(second.find("<caption>Crazy, places 26 to 27</caption>"), std::string::npos);
+    EXPECT_LT(second.find("<bdi>Crazy 0</bdi>"), second.find("<bdi>Crazy 26</bdi>"));
+    EXPECT_NE(page("player.json?name=Crazy%2026").find("\"place\":27,\"name\":\"Crazy 26\""), std::string::npos);
+    EXPECT_NE(page("player?name=Ann+Example").find("<caption>Every score of <bdi>Ann Example</bdi>, best first</caption>"),
+              std::string::npos);
+    EXPECT_NE(page("scores.json").find("\"easy\":[{\"place\":1,\"name\":\"Ann Example\",\"score\":1234567"),
+              std::string::npos);
+    page("scores/easy/999", 404);
+    page("scores/crazy?page=3", 404);
+
+    for (const std::string& body : bodies) EXPECT_EQ(body.find("example.org"), std::string::npos);
 }
 
 TEST_P(RealServer, PercentEncodedValuesArriveUnchanged) {

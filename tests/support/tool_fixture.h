@@ -38,6 +38,8 @@ public:
     plat::SoundDevice* sound() override { return soundAvailable ? loopback.get() : nullptr; }
     int64_t nowMs() override { return clock; }
     std::string programFolder() override { return folder; }
+    // As on the real machine: the player's "sounds" folder first, then the program folder.
+    std::vector<std::string> recordingFolders() override { return {folder + "/sounds", folder}; }
     plat::MessageResult messageBox(const QString& text, const QString& title, plat::MessageIcon icon,
                                    plat::MessageButtons buttons, bool defaultNo) override;
 

@@ -3,6 +3,7 @@
 #include "support/tool_fixture.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <complex>
 
 namespace tooltest {
@@ -170,6 +171,25 @@ TEST_F(Calibration, SavingOrExitingStopsBothSounds) {
         EXPECT_LT(realtest::rms(out, 0) + realtest::rms(out, 1), 1e-4);
         form.reset();
     }
+}
+
+// The player's own tone, in a format of theirs, takes the place of the shipped one: here
+// an Ogg Vorbis tone an octave up, stereo, made by sox.
+TEST_F(ToolTest, APlayersOwnToneInAnotherFormatIsTheToneHeard) {
+    const std::string sounds = machine.folder + "/sounds";
+    ASSERT_EQ(std::system(("mkdir -p '" + sounds + "' && sox -D -n -r 22050 -c 2 -C 6 '" + sounds +
+                           "/tone1.ogg' synth 1 sine 882 vol 0.5")
+                              .c_str()),
+              0);
+    ASSERT_TRUE(start());
+    form->cmdTestClick();
+    ASSERT_TRUE(form->toneLooping());
+    moveStick(0, 5000);   // the tone in the left ear alone, the beep silent
+    machine.loopback->render(size_t(0.05 * machine.loopback->outputRate()));
+    const auto out = machine.loopback->render(size_t(0.5 * machine.loopback->outputRate()));
+    const int rate = machine.loopback->outputRate();
+    EXPECT_NEAR(amplitudeAt(out, 0, 882, rate), kFullAmplitude, 0.03);
+    EXPECT_LT(amplitudeAt(out, 0, kToneHz, rate), 0.01) << "the shipped tone is not heard";
 }
 
 }  // namespace

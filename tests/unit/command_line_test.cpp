@@ -46,7 +46,7 @@ Outcome run(std::vector<std::string> words, const plat::ProgramHelp& help = kTwo
 }
 
 TEST(CommandLine, HelpAndVersionEndAtOnceUnderTheNameStartedBy) {
-    const Outcome help = run({"/usr/bin/clatterbox-brindle", "a.wav", "--help"});
+    const Outcome help = run({"/usr/games/clatterbox-brindle", "a.wav", "--help"});
     EXPECT_EQ(help.line.endWith, 0);
     EXPECT_EQ(help.line.program, "clatterbox-brindle");
     EXPECT_EQ(help.out, "Usage: clatterbox-brindle <in> <out>\n"

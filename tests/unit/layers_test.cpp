@@ -181,6 +181,26 @@ TEST(Layers, EveryIncludeOfTheProductGoesDownwards) {
     EXPECT_GT(includes, 0) << "no include was read under " << top;
 }
 
+// libsndfile is the sound files' own: only audio/ includes it, so that the game and the tool
+// read a player's files through audio/ alone, on every system the game is built for.
+TEST(Layers, OnlyTheSoundFilesIncludeLibsndfile) {
+    const fs::path top = sourceTree();
+    ASSERT_FALSE(top.empty()) << "CLATTERBOX_SOURCE is not set (run the tests through ctest)";
+    const std::regex sndfileLine(R"(^\s*#\s*include\s*<sndfile\.hh?>)");
+    int found = 0;
+    for (const fs::path& file : productSources(top)) {
+        const std::string from = fs::relative(file, top).generic_string();
+        std::istringstream lines(readText(file));
+        std::string line;
+        while (std::getline(lines, line)) {
+            if (!std::regex_search(line, sndfileLine)) continue;
+            ++found;
+            EXPECT_TRUE(from.starts_with("audio/")) << from << " includes libsndfile";
+        }
+    }
+    EXPECT_GT(found, 0) << "libsndfile is included nowhere under " << top;
+}
+
 // Every folder lists its sources by name; a source its CMakeLists.txt does not name would
 // silently stay out of the build.
 TEST(Layers, EverySourceIsListedInItsFoldersCMakeLists) {
