@@ -265,6 +265,13 @@ bool writeFileAtomic(const std::string& path, const std::function<bool(const Pie
 // Joins a folder and a file name with one separator.
 std::string joinPath(std::string_view folder, std::string_view name);
 
+// Whether the path names a normal file (not a folder, a pipe or nothing).
+bool isNormalFile(const std::string& path);
+
+// A new empty folder of this user's, under the system's folder for temporary files, its
+// name starting with `prefix`. Throws std::runtime_error when none can be made.
+std::string makeTemporaryFolder(std::string_view prefix);
+
 // How a recording's file holds its samples.
 enum class RecordingForm {
     Wave,       // "<name>.wav", a RIFF WAVE file

@@ -4,9 +4,17 @@
 # of tests/<folder>/*.cpp and the shared support (tests/support), each of its tests
 # labelled <folder>. A test folder takes every source in it, so that a new test file
 # is never left out of its program.
+#
+# For Windows the program leaves out the files of CB_LINUX_ONLY_TESTS, and runs under Wine
+# as one test (a Wine process per test case would cost more than most cases take).
 function(cb_test_folder folder)
   cmake_parse_arguments(PARSE_ARGV 1 ARG "" "TIMEOUT" "")
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp)
+  if(WIN32)
+    foreach(linux_only IN LISTS CB_LINUX_ONLY_TESTS)
+      list(REMOVE_ITEM sources ${CMAKE_SOURCE_DIR}/tests/${linux_only})
+    endforeach()
+  endif()
   if(NOT sources)
     return()
   endif()
@@ -16,17 +24,53 @@ function(cb_test_folder folder)
                                           GTest::gtest GTest::gmock)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   set(properties
-    ENVIRONMENT "CLATTERBOX_SOURCE=${CMAKE_SOURCE_DIR}"
-    ENVIRONMENT_MODIFICATION "CLATTERBOX_BIN=set:${CMAKE_BINARY_DIR}/bin"
+    ENVIRONMENT "CLATTERBOX_SOURCE=${CB_TEST_SOURCE_DIR}"
+    ENVIRONMENT_MODIFICATION "CLATTERBOX_BIN=set:${CB_TEST_BINARY_DIR}/bin"
     LABELS ${folder})
   if(DEFINED ARG_TIMEOUT)
     list(APPEND properties TIMEOUT ${ARG_TIMEOUT})
   endif()
-  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
+  if(WIN32)
+    add_test(NAME win.${folder} COMMAND ${target})
+    set_tests_properties(win.${folder} PROPERTIES ${properties})
+  else()
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
+  endif()
 endfunction()
+
+# The source and build folders as the test programs see them. Under Wine the host's root
+# is drive Z:, and the recordings are the Linux build's (making them needs flite and sox).
+if(WIN32 AND CMAKE_CROSSCOMPILING)
+  set(CLATTERBOX_LINUX_BUILD "" CACHE PATH "The Linux build folder, with the recordings and the soak to compare")
+  set(CB_TEST_SOURCE_DIR Z:${CMAKE_SOURCE_DIR})
+  set(CB_TEST_BINARY_DIR Z:${CLATTERBOX_LINUX_BUILD})
+else()
+  set(CB_TEST_SOURCE_DIR ${CMAKE_SOURCE_DIR})
+  set(CB_TEST_BINARY_DIR ${CMAKE_BINARY_DIR})
+endif()
+
+# Tests that need what only Linux has (a FIFO, coreutils, awk, fork and wait), left out of
+# the Windows build.
+set(CB_LINUX_ONLY_TESTS
+  unit/base64_test.cpp        # compares with coreutils' base64
+  unit/brindle_test.cpp       # runs the brindle program with posix_spawn
+  unit/idle_report_test.cpp   # runs the benchmark's awk report
+  unit/read_whole_file_test.cpp  # a FIFO; tests/win checks the Windows reader
+)
 
 # The sanitizer build takes only the function, for its soak test.
 if(CLATTERBOX_SANITIZE)
+  return()
+endif()
+
+# Windows: the formats and the game on the fake machine, the soak, the Windows backend,
+# each under Wine; and the soak's sound log, the same bytes as the Linux build's.
+if(WIN32)
+  cb_test_folder(unit cbaudio cbscoreboard cbjoymap cbfake)
+  cb_test_folder(game cbgame cbfake)
+  cb_test_folder(soak cbgame cbfake)
+  cb_test_folder(win cbfake)
+  include(${CMAKE_CURRENT_LIST_DIR}/win/win.cmake OPTIONAL)
   return()
 endif()
 

@@ -82,13 +82,6 @@ void civilFromDays(int64_t z, int& year, int& month, int& day) {
     year = static_cast<int>(yoe + era * 400 + (month <= 2));
 }
 
-std::string makeTempFolder(const char* prefix) {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + prefix + "XXXXXX";
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot create " + pattern);
-    return pattern;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- sound buffers
@@ -382,7 +375,7 @@ FakePlatform::FakePlatform(std::string programFolder)
       m_sound(std::make_unique<FakeSoundDevice>(m_shared)),
       m_keyboard(std::make_unique<FakeKeyboard>(*this)),
       m_programFolder(std::move(programFolder)),
-      m_systemFolder(makeTempFolder("cbfake-system-")) {
+      m_systemFolder(makeTemporaryFolder("cbfake-system-")) {
     for (const KeyInfo& key : keyTable()) m_layout[key.dik] = key.vk;
 }
 

@@ -1,63 +1,31 @@
-// File helpers shared by every backend: whole-file reads, whole-file writes that never leave
-// half a file, and the files that hold a recording.
+// Files on Linux: whole-file reads, whole-file writes that never leave half a file,
+// temporary folders.
 #include "platform/platform.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
-#include <iterator>
+#include <stdexcept>
 #include <string>
 #include <sys/stat.h>
-#include <utility>
 #include <unistd.h>
 
 namespace plat {
 
-std::string joinPath(std::string_view folder, std::string_view name) {
-    std::string path(folder);
-    if (!path.empty() && path.back() != '/') path += '/';
-    while (!name.empty() && (name.front() == '/' || name.front() == '\\')) name.remove_prefix(1);
-    path += name;
-    return path;
-}
-
-namespace {
-
-// Adds folder/<name><ending> when it is a normal file; true when it was.
-bool addIfThere(std::vector<RecordingFile>& files, const std::string& folder, std::string_view name,
-                std::string_view ending, RecordingForm form, bool own) {
-    const std::string fileName = std::string(name).append(ending);
+bool isNormalFile(const std::string& path) {
     struct stat info {};
-    if (::stat(joinPath(folder, fileName).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-    files.push_back({folder, fileName, form, own});
-    return true;
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-}  // namespace
-
-std::vector<RecordingFile> findOwnRecordingFiles(const std::string& folder, std::string_view name) {
-    std::vector<RecordingFile> files;
-    addIfThere(files, folder, name, ".wav", RecordingForm::Wave, true);
-    addIfThere(files, folder, name, ".brindle", RecordingForm::Scrambled, true);
-    for (std::string_view ending : kOtherSoundEndings) addIfThere(files, folder, name, ending, RecordingForm::Other, true);
-    return files;
-}
-
-// A player's files are each tried in turn, so that one that cannot be played gives way to
-// the next; in the shipped folder the plain file wins outright.
-std::vector<RecordingFile> findRecordingFiles(const std::vector<std::string>& folders, std::string_view name) {
-    std::vector<RecordingFile> files;
-    for (size_t i = 0; i < folders.size(); ++i) {
-        if (i + 1 < folders.size()) {
-            std::ranges::move(findOwnRecordingFiles(folders[i], name), std::back_inserter(files));
-        } else if (!addIfThere(files, folders[i], name, ".wav", RecordingForm::Wave, false)) {
-            addIfThere(files, folders[i], name, ".brindle", RecordingForm::Scrambled, false);
-        }
-    }
-    return files;
+std::string makeTemporaryFolder(std::string_view prefix) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + std::string(prefix) + "XXXXXX";
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot create " + pattern);
+    return pattern;
 }
 
 namespace {

@@ -10,7 +10,6 @@
 #include <fstream>
 #include <mutex>
 #include <stdexcept>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -26,12 +25,10 @@ public:
         for (const std::string& folder : m_folders) fs::remove_all(folder, ignored);
     }
     std::string make() {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/cbfake-program-XXXXXX";
-        if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot create " + pattern);
+        std::string folder = makeTemporaryFolder("cbfake-program-");
         std::lock_guard lock(m_mutex);
-        m_folders.push_back(pattern);
-        return pattern;
+        m_folders.push_back(folder);
+        return folder;
     }
 
 private:

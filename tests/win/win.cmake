@@ -1,0 +1,9 @@
+# The same game on both systems: the soak's sound log of the same seeds from the Linux
+# build (CLATTERBOX_LINUX_BUILD, which scripts/setup passes) and from this build under Wine.
+if(CLATTERBOX_LINUX_BUILD)
+  add_test(NAME win.same_sound_log
+    COMMAND ${CMAKE_CURRENT_LIST_DIR}/same_sound_log.sh ${CLATTERBOX_LINUX_BUILD}/bin/test_soak
+            $<TARGET_FILE:test_soak> ${CMAKE_SOURCE_DIR} 1 2 3)
+  string(REPLACE ";" " " cb_wine_command "${CMAKE_CROSSCOMPILING_EMULATOR}")
+  set_tests_properties(win.same_sound_log PROPERTIES ENVIRONMENT "CB_WINE=${cb_wine_command}" LABELS win)
+endif()
