@@ -3,6 +3,7 @@
 #include "fuzz/fuzz_support.h"
 #include "game/files.h"
 #include "scoreboard/brindleScore.h"
+#include "scoreboard/scorecodec.h"
 #include "support/url_query.h"
 
 #include <string>
@@ -36,7 +37,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                             "UserNameVerify", "GameDifficulty", "GameLevel"})
         fuzz::check(post.query.count(key) == 1, std::string("the query does not hold ") + key + " once");
     fuzz::check(post.query.size() == 10, "the query holds a key of the profile's making");
-    // The country travels as the profile gives it (only the name and e-mail are filtered).
-    fuzz::check(post.get("UserCountry") == score.usercountry(), "the country changed on its way");
+    // The country travels as the profile gives it (only the name and e-mail are filtered),
+    // cut to what the server keeps, never inside a character.
+    fuzz::check(post.get("UserCountry") == score::cutAtCharacter(score.usercountry(), score::kMaxCountryBytes),
+                "the country changed on its way");
+    fuzz::check(post.get("UserName").size() <= score::kMaxNameBytes &&
+                    post.get("UserEmail").size() <= score::kMaxEmailBytes,
+                "a value longer than the server keeps was sent");
     return 0;
 }
