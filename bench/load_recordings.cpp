@@ -136,15 +136,17 @@ void BM_ReadRecordings(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadRecordings)->Unit(benchmark::kMillisecond);
 
-// Reading and loading, as start-up does; releasing the buffers is left out of the time.
-void BM_ReadAndLoadIntoOpenAL(benchmark::State& state) {
+// Reading with `read` and loading every recording, as start-up does; releasing the buffers
+// is left out of the time.
+template <typename Read>
+void readAndLoad(benchmark::State& state, Read read) {
     auto device = openDevice();
     if (!device) return state.SkipWithError("no OpenAL loopback device");
     size_t bytes = 0;
     for (auto _ : state) {
         std::vector<plat::SoundRef> buffers;
         buffers.reserve(g_recordings.size());
-        const auto waves = readAll(bytes);
+        const auto waves = read(bytes);
         for (size_t i = 0; i < waves.size(); ++i)
             buffers.push_back(device->createBuffer(waves[i], g_recordings[i].kind, g_recordings[i].fileName));
         state.PauseTiming();
@@ -154,27 +156,17 @@ void BM_ReadAndLoadIntoOpenAL(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * int64_t(g_recordings.size()));
     state.SetBytesProcessed(state.iterations() * int64_t(bytes));
 }
+
+void BM_ReadAndLoadIntoOpenAL(benchmark::State& state) {
+    readAndLoad(state, [](size_t& bytes) { return readAll(bytes); });
+}
 BENCHMARK(BM_ReadAndLoadIntoOpenAL)->Unit(benchmark::kMillisecond);
 
 // The same with the player's sounds folder beside the shipped one: every recording that has
 // a file there is decoded from it.
 void BM_ReadAndLoadIntoOpenALWithOwnSounds(benchmark::State& state) {
     if (g_ownFolder.empty()) return state.SkipWithError("no sounds folder given");
-    auto device = openDevice();
-    if (!device) return state.SkipWithError("no OpenAL loopback device");
-    size_t bytes = 0;
-    for (auto _ : state) {
-        std::vector<plat::SoundRef> buffers;
-        buffers.reserve(g_recordings.size());
-        const auto waves = readAllOwn(bytes);
-        for (size_t i = 0; i < waves.size(); ++i)
-            buffers.push_back(device->createBuffer(waves[i], g_recordings[i].kind, g_recordings[i].fileName));
-        state.PauseTiming();
-        buffers.clear();
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(state.iterations() * int64_t(g_recordings.size()));
-    state.SetBytesProcessed(state.iterations() * int64_t(bytes));
+    readAndLoad(state, [](size_t& bytes) { return readAllOwn(bytes); });
 }
 BENCHMARK(BM_ReadAndLoadIntoOpenALWithOwnSounds)->Unit(benchmark::kMillisecond);
 
