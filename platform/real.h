@@ -149,8 +149,8 @@ private:
     std::string m_folder;
 };
 
-// One synchronous GET through libcurl.
-HttpResponse curlGet(const std::string& url, HttpTimeouts timeouts);
+// One synchronous GET: libcurl on Linux, WinHTTP on Windows.
+HttpResponse fetchUrl(const std::string& url, HttpTimeouts timeouts);
 
 // True when the host of an http or https address is this machine: "localhost" (or a name
 // under it), 127.0.0.0/8 or ::1. Names are never looked up, so the answer never waits for
@@ -163,21 +163,23 @@ bool networkIsUp(std::string_view serverAddress);
 
 // ---------------------------------------------------------------- messages
 
-// Says the text through speech-dispatcher when the player's daemon runs (it is never
-// started here); waits at most waitMs for it to take the text. False when it did not.
+// Says the text through the system's speech: speech-dispatcher when the player's daemon
+// runs (it is never started here); waits at most waitMs for it to take the text. False
+// when it did not, and where the message box itself is what screen readers read.
 bool speakMessage(std::string_view text, int waitMs = 500);
 
-// The player's own voice through speech-dispatcher when the daemon runs (it is never
-// started here); null when it does not take the connection within waitMs. textEnded, when
-// given, is called on the voice's own thread each time a text ends that the game did not
-// cut off (said to its end, or lost with the daemon), once it reads as ended.
-std::unique_ptr<Voice> openSpeechDispatcherVoice(int waitMs = 500, std::function<void()> textEnded = {});
+// The player's own voice: speech-dispatcher when the daemon runs (it is never started
+// here), SAPI 5 on Windows; null when no voice takes the connection, or speaks, within
+// waitMs. textEnded, when given, is called on the voice's own thread each time a text
+// ends that the game did not cut off (said to its end, or lost with the daemon), once it
+// reads as ended.
+std::unique_ptr<Voice> openSystemVoice(int waitMs = 500, std::function<void()> textEnded = {});
 
-// Shows a message in the message helper beside the program (a window screen readers
-// read) and waits until it is dismissed. None when the helper is missing or could not
-// show it (no display).
-std::optional<MessageResult> showMessageInHelper(std::string_view text, std::string_view title,
-                                                 MessageIcon icon, MessageButtons buttons);
+// Shows a message in a window screen readers read (the message helper beside the program
+// on Linux, MessageBoxW on Windows) and waits until it is dismissed. None when it could
+// not be shown (the helper missing, no display).
+std::optional<MessageResult> showSystemMessage(std::string_view text, std::string_view title,
+                                               MessageIcon icon, MessageButtons buttons);
 
 // ---------------------------------------------------------------- the whole machine
 

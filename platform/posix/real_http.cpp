@@ -32,7 +32,7 @@ void initCurlOnce() {
 
 }  // namespace
 
-HttpResponse curlGet(const std::string& url, HttpTimeouts timeouts) {
+HttpResponse fetchUrl(const std::string& url, HttpTimeouts timeouts) {
     initCurlOnce();
     HttpResponse response;
     CURL* curl = curl_easy_init();

@@ -14,8 +14,8 @@ extern char** environ;
 
 namespace plat {
 
-std::optional<MessageResult> showMessageInHelper(std::string_view text, std::string_view title, MessageIcon icon,
-                                                 MessageButtons buttons) {
+std::optional<MessageResult> showSystemMessage(std::string_view text, std::string_view title, MessageIcon icon,
+                                               MessageButtons buttons) {
     const std::string helper = joinPath(executableFolder(), message_helper::kProgramName);
     if (access(helper.c_str(), X_OK) != 0) return std::nullopt;
     std::vector<std::string> arguments{helper, std::string(message_helper::iconWord(icon)),

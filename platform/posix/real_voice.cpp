@@ -240,7 +240,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Voice> openSpeechDispatcherVoice(int waitMs, std::function<void()> textEnded) {
+std::unique_ptr<Voice> openSystemVoice(int waitMs, std::function<void()> textEnded) {
     auto state = std::make_shared<VoiceState>();
     state->textEnded = std::move(textEnded);
     std::thread([state] { serve(state); }).detach();

@@ -144,7 +144,7 @@ public:
     // A text's end wakes the waiting yield, as a recording's end does.
     Voice* voice() override {
         if (!m_voice || !m_voice->isConnected())
-            m_voice = openSpeechDispatcherVoice(500, [ended = m_textEnded] { ended->raise(); });
+            m_voice = openSystemVoice(500, [ended = m_textEnded] { ended->raise(); });
         return m_voice.get();
     }
 
@@ -163,7 +163,7 @@ public:
         std::fprintf(stderr, "%.*s: %.*s\n", int(title.size()), title.data(), int(text.size()), text.data());
         std::fflush(stderr);
         speakMessage(text);
-        std::optional<MessageResult> answer = showMessageInHelper(text, title, icon, buttons);
+        std::optional<MessageResult> answer = showSystemMessage(text, title, icon, buttons);
         if (!answer && m_video) answer = showSdlMessageBox(text, title, icon, buttons);
         if (m_window) {
             // The keyboard comes back to the game window.
@@ -217,7 +217,7 @@ public:
         return IniSettings(settingsFolderPath()).section(app, section);
     }
 
-    HttpResponse httpGet(const std::string& url, HttpTimeouts timeouts) override { return curlGet(url, timeouts); }
+    HttpResponse httpGet(const std::string& url, HttpTimeouts timeouts) override { return fetchUrl(url, timeouts); }
     bool isConnected(std::string_view serverAddress) override { return networkIsUp(serverAddress); }
 
 private:

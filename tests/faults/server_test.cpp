@@ -115,7 +115,7 @@ protected:
     // How often a score is in the real server's top list of its difficulty.
     static size_t timesListed(const scoretest::ServerProcess& server, int32_t points, int32_t difficulty) {
         const std::string list =
-            plat::curlGet(server.baseUrl() + "view_positional.php?InTop=10&GameName=clatterbox&GameID=" +
+            plat::fetchUrl(server.baseUrl() + "view_positional.php?InTop=10&GameName=clatterbox&GameID=" +
                               score::ScoreConfig{}.gameID + "&GameDifficulty=" +
                               std::to_string(score::difficultyCode(difficulty)),
                           plat::HttpTimeouts{2000, 5000})

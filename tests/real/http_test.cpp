@@ -97,12 +97,12 @@ int closedPort() {
 TEST(Http, GetReturnsBodyAndStatus) {
     LocalServer server;
     const plat::HttpTimeouts timeouts{2000, 5000};
-    const plat::HttpResponse reply = plat::curlGet(server.url("/view_positional.php?difficulty=2"), timeouts);
+    const plat::HttpResponse reply = plat::fetchUrl(server.url("/view_positional.php?difficulty=2"), timeouts);
     ASSERT_TRUE(reply.ok) << reply.error;
     EXPECT_EQ(reply.status, 200);
     EXPECT_EQ(reply.body, "list for 2\n1. Ann 1200");
 
-    const plat::HttpResponse missing = plat::curlGet(server.url("/missing.php"), timeouts);
+    const plat::HttpResponse missing = plat::fetchUrl(server.url("/missing.php"), timeouts);
     EXPECT_TRUE(missing.ok) << "a reply arrived, even if it says no";
     EXPECT_EQ(missing.status, 404);
     EXPECT_EQ(missing.body, "no such page");
@@ -125,7 +125,7 @@ TEST(Http, FailuresSayWhy) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const plat::HttpResponse reply = plat::curlGet(c.url, {300, 300});
+        const plat::HttpResponse reply = plat::fetchUrl(c.url, {300, 300});
         EXPECT_FALSE(reply.ok);
         EXPECT_FALSE(reply.error.empty());
         EXPECT_TRUE(reply.body.empty());
@@ -135,7 +135,7 @@ TEST(Http, FailuresSayWhy) {
 TEST(Http, ServerThatNeverAnswersTimesOut) {
     SilentServer server;
     const plat::HttpResponse reply =
-        plat::curlGet("http://127.0.0.1:" + std::to_string(server.port()) + "/update_blah.php", {300, 300});
+        plat::fetchUrl("http://127.0.0.1:" + std::to_string(server.port()) + "/update_blah.php", {300, 300});
     EXPECT_FALSE(reply.ok);
     EXPECT_NE(reply.error.find("timed out"), std::string::npos) << reply.error;
 }

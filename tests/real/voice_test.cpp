@@ -23,7 +23,7 @@ bool waitUntilSilent(const plat::SoundBuffer& buffer, double seconds) {
 TEST(OwnVoice, SaysWholeTextsInTurnAndPlaysUntilEachIsSaid) {
     PrivateSpeechd daemon(0.4);
     ASSERT_TRUE(daemon.started());
-    std::unique_ptr<plat::Voice> voice = plat::openSpeechDispatcherVoice(5000);
+    std::unique_ptr<plat::Voice> voice = plat::openSystemVoice(5000);
     ASSERT_TRUE(voice);
     EXPECT_TRUE(voice->isConnected());
 
@@ -49,7 +49,7 @@ TEST(OwnVoice, StopCutsTheTextOffInTheDaemonAndTheNextFollowsAtOnce) {
     // Each text would take a minute: only a cut lets the next one through in time.
     PrivateSpeechd daemon(60);
     ASSERT_TRUE(daemon.started());
-    std::unique_ptr<plat::Voice> voice = plat::openSpeechDispatcherVoice(5000);
+    std::unique_ptr<plat::Voice> voice = plat::openSystemVoice(5000);
     ASSERT_TRUE(voice);
     plat::SoundRef first = voice->createSpokenBuffer("Start game", "startGame");
     plat::SoundRef second = voice->createSpokenBuffer("Options", "options");
@@ -68,7 +68,7 @@ TEST(OwnVoice, StopCutsTheTextOffInTheDaemonAndTheNextFollowsAtOnce) {
 TEST(OwnVoice, IsNotThereWithoutADaemon) {
     realtest::TempFolder folder;
     realtest::ScopedEnv address("SPEECHD_ADDRESS", "unix_socket:" + folder.path() + "/speechd.sock");
-    EXPECT_FALSE(plat::openSpeechDispatcherVoice(2000));
+    EXPECT_FALSE(plat::openSystemVoice(2000));
 }
 
 }  // namespace

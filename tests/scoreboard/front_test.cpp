@@ -42,7 +42,7 @@ std::string topListQuery(int inTop, char difficultyCode, const std::string& game
            "&GameDifficulty=" + difficultyCode;
 }
 
-plat::HttpResponse get(const std::string& url) { return plat::curlGet(url, plat::HttpTimeouts{2000, 5000}); }
+plat::HttpResponse get(const std::string& url) { return plat::fetchUrl(url, plat::HttpTimeouts{2000, 5000}); }
 
 // The path and query of a valid post of difficulty code 8, which every attack carries.
 std::string postTarget(const std::string& transID) {
@@ -187,7 +187,7 @@ TEST_F(Front, SigtermEndsTheServerWithin2sWithSlowClientsConnectedAndKeepsEveryA
             for (int i = 0; posting; ++i) {
                 const std::string transID = std::to_string(100000 * (p + 1) + i);
                 const plat::HttpResponse reply =
-                    plat::curlGet(Post::valid(2000 + i, '8', transID).url(server->baseUrl()), plat::HttpTimeouts{500, 2000});
+                    plat::fetchUrl(Post::valid(2000 + i, '8', transID).url(server->baseUrl()), plat::HttpTimeouts{500, 2000});
                 if (reply.status == 200) acknowledged[p].push_back(transID);
             }
         });

@@ -29,7 +29,7 @@ protected:
     }
 
     plat::HttpResponse get(const std::string& pathAndQuery) {
-        return plat::curlGet(server->baseUrl() + pathAndQuery, plat::HttpTimeouts{2000, 5000});
+        return plat::fetchUrl(server->baseUrl() + pathAndQuery, plat::HttpTimeouts{2000, 5000});
     }
 
     // Whether `expected` occurs in `names` in order, other names allowed in between.
@@ -48,7 +48,7 @@ protected:
 TEST_F(GameWithServer, AFinishedGameIsSentFromTheMainMenuAndTheRemoteTopTenSpeaksIt) {
     startUpWith(server->baseUrl());
     // Someone else already holds the best Normal score.
-    ASSERT_EQ(plat::curlGet(Post::valid(20000, '8', "42").url(server->baseUrl()), {}).status, 200);
+    ASSERT_EQ(plat::fetchUrl(Post::valid(20000, '8', "42").url(server->baseUrl()), {}).status, 200);
 
     // A game of 12345 points on Normal ends.
     game.lngScore = 12345;

@@ -75,12 +75,12 @@ protected:
     }
 
     plat::HttpResponse get(const std::string& pathAndQuery) {
-        return plat::curlGet(server->baseUrl() + pathAndQuery, plat::HttpTimeouts{2000, 5000});
+        return plat::fetchUrl(server->baseUrl() + pathAndQuery, plat::HttpTimeouts{2000, 5000});
     }
 
     // The top list of a difficulty code from the server at `base`.
     static std::string topList(const std::string& base, int inTop = 10, char difficultyCode = '8') {
-        return plat::curlGet(base + "view_positional.php?InTop=" + std::to_string(inTop) +
+        return plat::fetchUrl(base + "view_positional.php?InTop=" + std::to_string(inTop) +
                                  "&GameName=clatterbox&GameID=" + kConfig.gameID + "&GameDifficulty=" + difficultyCode,
                              plat::HttpTimeouts{2000, 5000}).body;
     }
@@ -95,7 +95,7 @@ protected:
                 for (int i = 0; i < postsEach; ++i) {
                     const std::string transID = std::to_string(1000 * (p + 1) + i);
                     const Post post = Post::valid(10000 + players * i + p, '8', transID);
-                    if (plat::curlGet(post.url(base), {}).status == 200) acknowledged[p].push_back(transID);
+                    if (plat::fetchUrl(post.url(base), {}).status == 200) acknowledged[p].push_back(transID);
                 }
             });
         for (std::thread& thread : threads) thread.join();
@@ -136,7 +136,7 @@ TEST_P(RealServer, ScorePostedPlacedListedAndItsStatisticsStoredWhole) {
     ASSERT_TRUE(client->Online());
 
     // Another player is already on the board.
-    ASSERT_EQ(plat::curlGet(Post::valid(20000, '8', "42").url(server->baseUrl()), {}).status, 200);
+    ASSERT_EQ(plat::fetchUrl(Post::valid(20000, '8', "42").url(server->baseUrl()), {}).status, 200);
 
     std::string report;
     for (int line = 1; report.size() < 2300; ++line) report += "Line " + std::to_string(line) + " of the report\r\n";
@@ -261,7 +261,7 @@ TEST_P(RealServer, RefusesForgedUnknownAndOversizedRequestsWithoutStoringThem) {
         {"a repeated key", Post::valid(5000, '8', "77").add("UserScore", score::encodeText("900008", "77", kConfig.addend))},
     };
     for (const auto& c : refused) {
-        const plat::HttpResponse reply = plat::curlGet(c.post.url(base), {});
+        const plat::HttpResponse reply = plat::fetchUrl(c.post.url(base), {});
         ASSERT_TRUE(reply.ok) << c.what << ": " << reply.error;
         EXPECT_EQ(reply.status, 400) << c.what << ": " << reply.body;
     }
@@ -269,10 +269,10 @@ TEST_P(RealServer, RefusesForgedUnknownAndOversizedRequestsWithoutStoringThem) {
     EXPECT_EQ(topList(server->baseUrl(), 10, '9'), "count=0");
 
     // Statistics for a score that was never stored, and a piece too long for a stored one.
-    EXPECT_EQ(plat::curlGet(Post::valid(5000, '8', "77").add("stats", "y").add("StatText", "x").url(base), {}).status, 404);
-    ASSERT_EQ(plat::curlGet(Post::valid(5000, '8', "77").url(base), {}).status, 200) << "the unspoilt post is taken";
-    EXPECT_EQ(plat::curlGet(Post::valid(5000, '8', "77").add("stats", "y").add("StatText", std::string(1001, 's')).url(base), {}).status, 400);
-    EXPECT_EQ(plat::curlGet(Post::valid(5000, '8', "77").add("stats", "y").add("StatText", std::string(1000, 's')).url(base), {}).status, 200);
+    EXPECT_EQ(plat::fetchUrl(Post::valid(5000, '8', "77").add("stats", "y").add("StatText", "x").url(base), {}).status, 404);
+    ASSERT_EQ(plat::fetchUrl(Post::valid(5000, '8', "77").url(base), {}).status, 200) << "the unspoilt post is taken";
+    EXPECT_EQ(plat::fetchUrl(Post::valid(5000, '8', "77").add("stats", "y").add("StatText", std::string(1001, 's')).url(base), {}).status, 400);
+    EXPECT_EQ(plat::fetchUrl(Post::valid(5000, '8', "77").add("stats", "y").add("StatText", std::string(1000, 's')).url(base), {}).status, 200);
     EXPECT_EQ(storedStats("77"), std::string(1000, 's'));
     EXPECT_NE(topList(server->baseUrl()).find(";5000~Hand Made^3[]"), std::string::npos) << topList(server->baseUrl());
 
@@ -366,7 +366,7 @@ TEST_P(RealServer, AReplayedPostStoresOneRowAndAnotherScoreCannotTakeItsTransact
         {"the same transaction at another difficulty", Post::valid(7000, '7', "500").set("GameLevel", "1"), 200},
     };
     for (const auto& p : posts) {
-        const plat::HttpResponse reply = plat::curlGet(p.post.url(base), {});
+        const plat::HttpResponse reply = plat::fetchUrl(p.post.url(base), {});
         EXPECT_EQ(reply.status, p.status) << p.what << ": " << reply.body;
     }
     EXPECT_EQ(topList(base, 10, '8'), "count=1:500@1;7000~Hand Made^200[]");
@@ -388,7 +388,7 @@ struct Posters {
                 for (int i = 0; !stop && i < postsEach; ++i) {
                     const std::string transID = std::to_string(100000 * (p + 1) + i);
                     const std::string& base = bases[static_cast<size_t>(i) % bases.size()];
-                    if (plat::curlGet(Post::valid(1000 + i, '8', transID).url(base), plat::HttpTimeouts{2000, 5000})
+                    if (plat::fetchUrl(Post::valid(1000 + i, '8', transID).url(base), plat::HttpTimeouts{2000, 5000})
                             .body != "OK")
                         continue;
                     // Answered before the deadline, not merely sent before it.
@@ -447,10 +447,10 @@ TEST_P(RealServer, ABackupTakenWhilePlayersPostHoldsEveryScoreAcknowledgedBefore
 
 TEST_P(RealServer, TheOperatorRemovesOneScoreOrEveryScoreOfAnAddressWhileTheServerRuns) {
     const std::string base = server->baseUrl();
-    ASSERT_EQ(plat::curlGet(Post::valid(3000, '8', "11").url(base), {}).status, 200);
-    ASSERT_EQ(plat::curlGet(Post::valid(4000, '8', "12").set("UserEmail", "spam@example.org").url(base), {}).status, 200);
-    ASSERT_EQ(plat::curlGet(Post::valid(5000, '9', "13").set("UserEmail", "spam@example.org").url(base), {}).status, 200);
-    ASSERT_EQ(plat::curlGet(Post::valid(6000, '8', "14").url(base), {}).status, 200);
+    ASSERT_EQ(plat::fetchUrl(Post::valid(3000, '8', "11").url(base), {}).status, 200);
+    ASSERT_EQ(plat::fetchUrl(Post::valid(4000, '8', "12").set("UserEmail", "spam@example.org").url(base), {}).status, 200);
+    ASSERT_EQ(plat::fetchUrl(Post::valid(5000, '9', "13").set("UserEmail", "spam@example.org").url(base), {}).status, 200);
+    ASSERT_EQ(plat::fetchUrl(Post::valid(6000, '8', "14").url(base), {}).status, 200);
 
     const struct {
         std::vector<std::string> command;

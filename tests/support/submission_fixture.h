@@ -19,7 +19,7 @@ namespace scoretest {
 
 // A request of the fake machine made for real by curl, with the time-outs it was given.
 inline plat::HttpResponse overCurl(plat::fake::FakePlatform& machine, const std::string& url) {
-    return plat::curlGet(url, machine.httpRequests().back().timeouts);
+    return plat::fetchUrl(url, machine.httpRequests().back().timeouts);
 }
 
 // The scenario tests' game (a recording for every name, the player profile, the test seed).
