@@ -7,3 +7,8 @@ if(CLATTERBOX_LINUX_BUILD)
   string(REPLACE ";" " " cb_wine_command "${CMAKE_CROSSCOMPILING_EMULATOR}")
   set_tests_properties(win.same_sound_log PROPERTIES ENVIRONMENT "CB_WINE=${cb_wine_command}" LABELS win)
 endif()
+# The installer installs, the installed game starts, the uninstaller leaves the player's files.
+if(TARGET windows-packages)
+  add_test(NAME win.installer COMMAND ${CMAKE_CURRENT_LIST_DIR}/installer.sh ${CB_WINDOWS_SETUP} ${CMAKE_BINARY_DIR}/wine)
+  set_tests_properties(win.installer PROPERTIES LABELS win TIMEOUT 600)
+endif()
