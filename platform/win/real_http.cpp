@@ -13,6 +13,7 @@
 #include <winhttp.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <vector>
@@ -89,6 +90,11 @@ HttpResponse fetchUrl(const std::string& url, HttpTimeouts timeouts) {
     const int totalMs = timeouts.totalMs > 0 ? timeouts.totalMs : usual.totalMs;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(totalMs);
 
+    // Only http and https, as WinHTTP would also take other schemes' addresses apart.
+    std::string scheme = url.substr(0, url.find("://"));
+    for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (url.find("://") == std::string::npos) return failed(describe(ERROR_WINHTTP_INVALID_URL));
+    if (scheme != "http" && scheme != "https") return failed(describe(ERROR_WINHTTP_UNRECOGNIZED_SCHEME));
     const std::wstring address = win::toWide(url);
     URL_COMPONENTS parts{};
     parts.dwStructSize = sizeof parts;
@@ -136,17 +142,23 @@ HttpResponse fetchUrl(const std::string& url, HttpTimeouts timeouts) {
                                WINHTTP_HEADER_NAME_BY_INDEX, &status, &statusSize, WINHTTP_NO_HEADER_INDEX))
         return failedWith(::GetLastError(), deadline);
 
+    // The reply is read as it arrives: asked what is there (waiting at most what is left),
+    // then read, so that a server sending a byte at a time cannot stretch one read out.
     HttpResponse response;
-    std::vector<char> piece(64 * 1024);
+    std::vector<char> piece;
     for (;;) {
         if (Clock::now() >= deadline) return failed(describe(ERROR_WINHTTP_TIMEOUT));
+        DWORD available = 0;
+        if (!limitWaits(request.get(), deadline) || !::WinHttpQueryDataAvailable(request.get(), &available))
+            return failedWith(::GetLastError(), deadline);
+        if (available == 0) break;
+        if (response.body.size() + available > sys::kMaxReplyBytes)
+            return failed("the reply is larger than " + std::to_string(sys::kMaxReplyBytes) + " bytes");
+        piece.resize(std::min<DWORD>(available, 1u << 20));
         DWORD got = 0;
-        if (!limitWaits(request.get(), deadline) ||
-            !::WinHttpReadData(request.get(), piece.data(), static_cast<DWORD>(piece.size()), &got))
+        if (!::WinHttpReadData(request.get(), piece.data(), static_cast<DWORD>(piece.size()), &got))
             return failedWith(::GetLastError(), deadline);
         if (got == 0) break;
-        if (response.body.size() + got > sys::kMaxReplyBytes)
-            return failed("the reply is larger than " + std::to_string(sys::kMaxReplyBytes) + " bytes");
         response.body.append(piece.data(), got);
     }
     response.ok = true;

@@ -134,13 +134,15 @@ TEST(WindowsHttp, FailuresSayWhy) {
     struct Case {
         const char* what;
         std::string url;
+        const char* says;
     };
-    for (const Case& c : {Case{"nobody listening", closed}, Case{"not an HTTP address", "file:///C:/windows/win.ini"},
-                          Case{"not an address at all", "::not a url::"},
-                          Case{"a reply larger than any score page", server.url("/huge")}}) {
+    for (const Case& c : {Case{"nobody listening", closed, "connect"},
+                          Case{"not an HTTP address", "file:///C:/windows/win.ini", "http"},
+                          Case{"not an address at all", "::not a url::", "address"},
+                          Case{"a reply larger than any score page", server.url("/huge"), "larger"}}) {
         const plat::HttpResponse response = plat::fetchUrl(c.url, {2000, 10000});
         EXPECT_FALSE(response.ok) << c.what;
-        EXPECT_FALSE(response.error.empty()) << c.what;
+        EXPECT_NE(response.error.find(c.says), std::string::npos) << c.what << ": " << response.error;
         EXPECT_TRUE(response.body.empty()) << c.what;
     }
 }
