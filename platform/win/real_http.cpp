@@ -42,10 +42,15 @@ private:
 // Why a request failed, in words for a log or a message.
 std::string describe(DWORD error) {
     switch (error) {
-    case ERROR_WINHTTP_TIMEOUT: return "the request timed out";
-    case ERROR_WINHTTP_CANNOT_CONNECT: return "could not connect to the server";
+    // A read or connect may also fail with the socket's own error (Wine's WinHTTP does).
+    case ERROR_WINHTTP_TIMEOUT:
+    case WSAETIMEDOUT: return "the request timed out";
+    case ERROR_WINHTTP_CANNOT_CONNECT:
+    case WSAECONNREFUSED: return "could not connect to the server";
     case ERROR_WINHTTP_NAME_NOT_RESOLVED: return "the server's name could not be resolved";
-    case ERROR_WINHTTP_CONNECTION_ERROR: return "the connection to the server was reset or ended";
+    case ERROR_WINHTTP_CONNECTION_ERROR:
+    case WSAECONNRESET:
+    case WSAECONNABORTED: return "the connection to the server was reset or ended";
     case ERROR_WINHTTP_INVALID_URL: return "not a valid address";
     case ERROR_WINHTTP_UNRECOGNIZED_SCHEME: return "not an http or https address";
     case ERROR_WINHTTP_INVALID_SERVER_RESPONSE: return "the server's reply is not HTTP";
