@@ -111,6 +111,11 @@ struct ProgramFolders {
     bool installed = false;
 };
 ProgramFolders programFolders();
+// On Windows the program's folder holds the recordings, and a copy is installed when the
+// installer wrote this file beside the program (the uninstaller removes it): the player's
+// files then live in "%APPDATA%\Clatterbox". Without it the copy is portable (the zip, the
+// build folder) and keeps every file it writes in its own folder.
+inline constexpr std::string_view kInstalledMarker = "clatterbox-installed";
 // The same for an executable in the folder given.
 ProgramFolders programFoldersFor(const std::string& executableFolder);
 
@@ -125,9 +130,11 @@ std::vector<std::string> recordingFolders();
 // when there is none, a player profile from the login name. The profile's path when it
 // was made now; nothing from the build tree or when a profile is there already.
 std::optional<std::string> prepareFirstStart(const ProgramFolders& folders);
-// "$XDG_DATA_HOME/clatterbox" (default "~/.local/share/clatterbox"), created on demand.
+// "$XDG_DATA_HOME/clatterbox" (default "~/.local/share/clatterbox"), created on demand; on
+// Windows the player's folder.
 std::string systemFolderPath();
-// "$XDG_CONFIG_HOME/clatterbox" (default "~/.config/clatterbox"), where the settings live.
+// "$XDG_CONFIG_HOME/clatterbox" (default "~/.config/clatterbox"), where the settings live;
+// on Windows the player's folder.
 std::string settingsFolderPath();
 // Creates a folder and its parents; false when it cannot.
 bool makeFolders(const std::string& path);

@@ -1,7 +1,8 @@
-// The folders of the programs: the shipped files, the player's own folder (the program
-// folder), the shared data folder and the folder of the settings store, after the XDG
-// base-directory rules; and what the first start of an installed game makes there.
+// The folders of the programs on Linux: the shipped files, the player's own folder (the
+// program folder), the shared data folder and the folder of the settings store, after the
+// XDG base-directory rules.
 #include "platform/real.h"
+#include "platform/system/system.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -13,10 +14,7 @@
 namespace plat {
 namespace {
 
-std::string environment(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
+std::string environment(const char* name) { return sys::environment(name).value_or(""); }
 
 std::string homeFolder() {
     std::string home = environment("HOME");
@@ -29,7 +27,7 @@ std::string homeFolder() {
 // below the home folder.
 std::string xdgFolder(const char* variable, std::string_view fallbackBelowHome) {
     const std::string value = environment(variable);
-    if (!value.empty() && value.front() == '/') return value;
+    if (sys::isAbsolutePath(value)) return value;
     return joinPath(homeFolder(), fallbackBelowHome);
 }
 
@@ -41,18 +39,27 @@ constexpr std::string_view kShippedFromExecutable = "../share/clatterbox";
 #endif
 constexpr std::string_view kSoundsFolder = "sounds";
 
-// The player's login name as a profile value: a quote, comma or line end would end the
-// value early, so they are left out.
+}  // namespace
+
+namespace sys {
+
+std::optional<std::string> environment(const char* name) {
+    const char* value = std::getenv(name);
+    if (!value) return std::nullopt;
+    return value;
+}
+
 std::string loginName() {
     std::string name;
     if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_name) name = entry->pw_name;
-    if (name.empty()) name = environment("USER");
-    if (name.empty()) name = environment("LOGNAME");
-    std::erase_if(name, [](unsigned char c) { return c < 0x20 || c == '"' || c == ','; });
-    return name.empty() ? "player" : name;
+    if (name.empty()) name = environment("USER").value_or("");
+    if (name.empty()) name = environment("LOGNAME").value_or("");
+    return name;
 }
 
-}  // namespace
+bool isAbsolutePath(std::string_view path) { return path.starts_with('/'); }
+
+}  // namespace sys
 
 std::string executableFolder() {
     std::string path(4096, '\0');
@@ -81,26 +88,6 @@ ProgramFolders programFoldersFor(const std::string& executableFolder) {
     }
     folders.sounds = joinPath(folders.player, kSoundsFolder);
     return folders;
-}
-
-ProgramFolders programFolders() { return programFoldersFor(executableFolder()); }
-
-std::string programFolderPath() { return programFolders().player; }
-
-std::vector<std::string> recordingFolders() {
-    const ProgramFolders folders = programFolders();
-    return {folders.sounds, folders.shipped};
-}
-
-std::optional<std::string> prepareFirstStart(const ProgramFolders& folders) {
-    if (!folders.installed) return std::nullopt;
-    makeFolders(folders.sounds);
-    const std::string profile = joinPath(folders.player, "config.dat");
-    struct stat info {};
-    if (::stat(profile.c_str(), &info) == 0) return std::nullopt;
-    // The profile holds three values, name, e-mail and country; only the name is known.
-    if (!writeFileAtomic(profile, "\"" + loginName() + "\"\r\n\"\"\r\n\"\"\r\n")) return std::nullopt;
-    return profile;
 }
 
 std::string systemFolderPath() {

@@ -1,12 +1,9 @@
 // HTTP GET through libcurl, and the machine's connection state from its interfaces.
 #include "platform/real.h"
+#include "platform/system/system.h"
 
 #include <curl/curl.h>
 
-#include <arpa/inet.h>
-#include <cctype>
-#include <cstdlib>
-#include <cstring>
 #include <ifaddrs.h>
 #include <mutex>
 #include <net/if.h>
@@ -14,13 +11,10 @@
 namespace plat {
 namespace {
 
-// Replies larger than this are cut off: the score server's pages are a few lines.
-constexpr size_t kMaxBody = 16 * 1024 * 1024;
-
 size_t appendBody(char* data, size_t size, size_t count, void* target) {
     auto* body = static_cast<std::string*>(target);
     const size_t bytes = size * count;
-    if (body->size() + bytes > kMaxBody) return 0;   // makes curl stop with a write error
+    if (body->size() + bytes > sys::kMaxReplyBytes) return 0;   // makes curl stop with a write error
     body->append(data, bytes);
     return bytes;
 }
@@ -71,35 +65,8 @@ HttpResponse fetchUrl(const std::string& url, HttpTimeouts timeouts) {
     return response;
 }
 
-bool hostIsLoopback(std::string_view address) {
-    const size_t scheme = address.find("://");
-    if (scheme != std::string_view::npos) address.remove_prefix(scheme + 3);
-    address = address.substr(0, address.find_first_of("/?#"));
-    const size_t user = address.rfind('@');
-    if (user != std::string_view::npos) address.remove_prefix(user + 1);
-    std::string_view host;
-    if (address.starts_with('[')) {
-        host = address.substr(1, address.find(']') - 1);
-    } else {
-        host = address.substr(0, address.find(':'));
-    }
-    std::string name;
-    for (const char c : host) name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (name.ends_with('.')) name.pop_back();
-    if (name == "localhost" || name.ends_with(".localhost")) return true;
-    in_addr v4{};
-    if (::inet_pton(AF_INET, name.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
-    in6_addr v6{};
-    if (::inet_pton(AF_INET6, name.c_str(), &v6) == 1) {
-        if (IN6_IS_ADDR_LOOPBACK(&v6)) return true;
-        return IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127;
-    }
-    return false;
-}
-
 bool networkIsUp(std::string_view serverAddress) {
-    const char* offline = std::getenv("CLATTERBOX_OFFLINE");
-    if (offline && std::strcmp(offline, "1") == 0) return false;
+    if (sys::environment("CLATTERBOX_OFFLINE") == "1") return false;
     const bool loopbackCounts = hostIsLoopback(serverAddress);
     ifaddrs* interfaces = nullptr;
     if (::getifaddrs(&interfaces) != 0) return false;

@@ -2,6 +2,7 @@
 // file reads back as written, and only a file on disk is read.
 #include "platform/platform.h"
 #include "support/fake_folder.h"
+#include "win/win_support.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The path the system itself knows, built from UTF-8 without the code under test.
-fs::path systemPath(const std::string& utf8) {
-    return fs::path(std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
-}
+using wintest::systemPath;
 
 TEST(WindowsFiles, AUtf8NameIsTheSameNameToTheSystem) {
     const std::string folder = plat::joinPath(plat::fake::makeFakeTempFolder(), "Zo\xc3\xab");

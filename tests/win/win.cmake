@@ -7,6 +7,18 @@ if(CLATTERBOX_LINUX_BUILD)
   string(REPLACE ";" " " cb_wine_command "${CMAKE_CROSSCOMPILING_EMULATOR}")
   set_tests_properties(win.same_sound_log PROPERTIES ENVIRONMENT "CB_WINE=${cb_wine_command}" LABELS win)
 endif()
+
+# The scoreboard's client through WinHTTP against the Linux build's score server, which the
+# wrapper starts on 127.0.0.1 and stops after.
+if(CLATTERBOX_LINUX_BUILD)
+  add_test(NAME win.score_client
+    COMMAND ${CMAKE_CURRENT_LIST_DIR}/with_score_server.sh ${CLATTERBOX_LINUX_BUILD}/bin/scoreserver
+            ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:test_win> --gtest_filter=WindowsScoreClient.*)
+  # Passed only when the test ran and passed: skipped, it would say nothing.
+  set_tests_properties(win.score_client PROPERTIES LABELS win TIMEOUT 120
+    PASS_REGULAR_EXPRESSION "\\[  PASSED  \\] 1 test\\.")
+endif()
+
 # The installer installs, the installed game starts, the uninstaller leaves the player's files.
 if(TARGET windows-packages)
   add_test(NAME win.installer COMMAND ${CMAKE_CURRENT_LIST_DIR}/installer.sh ${CB_WINDOWS_SETUP} ${CMAKE_BINARY_DIR}/wine)

@@ -2,11 +2,10 @@
 // Section names, keys and values are escaped so that any text round-trips; a line that
 // cannot be read is skipped, so a damaged file never stops the program.
 #include "platform/real.h"
+#include "platform/system/system.h"
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
-#include <fstream>
 #include <optional>
 #include <unordered_map>
 
@@ -92,6 +91,8 @@ std::string_view trim(std::string_view text) {
 
 IniFile parse(std::string_view text) {
     IniFile file;
+    // Notepad may begin the file with a UTF-8 byte order mark.
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     // Where each section and each key already stands, so that a long file reads in one pass.
     std::unordered_map<std::string, size_t> sectionAt;
     std::vector<std::unordered_map<std::string, size_t>> keyAt;
@@ -137,16 +138,13 @@ std::string serialize(const IniFile& file) {
     return out;
 }
 
-// The file's sections; none when it is too large to be a settings file. A missing file
-// has no sections.
+// The file's sections; none when it is there but cannot be read or is too large to be a
+// settings file. A missing file has no sections.
 std::optional<IniFile> load(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return IniFile{};
-    std::string text(kMaxFileBytes + 1, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    if (static_cast<size_t>(in.gcount()) > kMaxFileBytes) return std::nullopt;
-    text.resize(static_cast<size_t>(in.gcount()));
-    return parse(text);
+    const std::optional<std::string> text = readWholeFile(path, kMaxFileBytes);
+    if (text) return parse(*text);
+    if (isNormalFile(path)) return std::nullopt;
+    return IniFile{};
 }
 
 // A file name made from the application's name that stays inside the folder.
@@ -228,11 +226,11 @@ bool IniSettings::remove(std::string_view app, std::string_view section, std::st
 void readSoundFileSettings(SoundOptions& options) {
     const IniSettings settings(settingsFolderPath());
     const auto value = [&](const char* variable, std::string_view key) {
-        const char* set = std::getenv(variable);
-        return set ? std::string(set) : settings.get("clatterbox", "sound", key, "");
+        const std::optional<std::string> set = sys::environment(variable);
+        return set ? *set : settings.get("clatterbox", "sound", key, "");
     };
     const std::string file = value("CLATTERBOX_SOUND_FILE", "soundFile");
-    options.fallbackFile = file.empty() || file.front() == '/' ? file : joinPath(systemFolderPath(), file);
+    options.fallbackFile = file.empty() || sys::isAbsolutePath(file) ? file : joinPath(systemFolderPath(), file);
     const std::string seconds = value("CLATTERBOX_SOUND_FILE_SECONDS", "soundFileSeconds");
     constexpr uint32_t kLongest = 86400;
     if (!seconds.empty() && seconds.size() <= 5 &&
