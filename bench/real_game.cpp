@@ -16,13 +16,16 @@
 //                    percent of one core, and of it the game's own thread, to the
 //                    nanosecond (idle_game_thread_pct, walking_game_thread_pct: the rest
 //                    is mostly OpenAL Soft's mixer); at the recorded speech rate and at the fastest
-// BM_KeyToMix        a key typed into the window (H, the best score: "0" in a new game) to
-//                    its answer starting in the mix, from just before xdotool starts to send
-//                    the key (so xdotool's own start counts too): key_to_mix_ms (median of
-//                    10) and key_to_mix_max_ms. The mix places a sound at the start of the
+// BM_KeyToMix        a key sent to the window through one XTest connection kept open (no
+//                    program starts per key) to its answer starting in the mix, from just
+//                    before the key is sent: 120 keys in the main menu (Down and Up, each
+//                    item spoken) and 120 in a level (H, the best score: "0" in a new
+//                    game), each as the median, 99th percentile and maximum in ms
+//                    (menu_p50_ms ... level_max_ms). The mix places a sound at the start of the
 //                    period it is mixed in, up to one period (2.9 ms) before it was started;
 //                    a sound card then plays it after its buffering (bench_output_latency)
 #include "e2e/harness.h"
+#include "real/xtest_keys.h"
 #include "platform/real.h"
 
 #include <benchmark/benchmark.h>
@@ -33,6 +36,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -171,27 +175,66 @@ void BM_GameResources(benchmark::State& state) {
 }
 BENCHMARK(BM_GameResources)->Arg(100)->Arg(200)->Unit(benchmark::kSecond)->Iterations(1);
 
+// One key sent through XTest, timed from just before it was sent to the start of `answer`
+// in the mix; nothing when the answer was not heard.
+std::optional<double> keyToMixMs(e2e::Game& game, realtest::XTestKeys& keys, unsigned long keysym,
+                                 const std::string& answer) {
+    game.listen(0.4);
+    const auto before = Clock::now();
+    // Held as long as a quick finger holds a key: play reads the keys' state once a pass.
+    keys.send(keysym, true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    keys.send(keysym, false);
+    const auto heard = game.hear(answer, 10);
+    const auto mixStart = game.capture().streamStart();
+    if (!heard || !mixStart) return std::nullopt;
+    const auto at = *mixStart + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(heard->at));
+    return std::chrono::duration<double, std::milli>(at - before).count();
+}
+
+// The median, 99th percentile and maximum of the samples under "<prefix>_p50_ms" and so on.
+void reportMs(benchmark::State& state, const std::string& prefix, std::vector<double> samples) {
+    std::sort(samples.begin(), samples.end());
+    const auto at = [&](double fraction) {
+        return samples[static_cast<size_t>(fraction * static_cast<double>(samples.size() - 1))];
+    };
+    state.counters[prefix + "_p50_ms"] = at(0.5);
+    state.counters[prefix + "_p99_ms"] = at(0.99);
+    state.counters[prefix + "_max_ms"] = samples.back();
+    state.counters[prefix + "_keys"] = static_cast<double>(samples.size());
+}
+
 void BM_KeyToMix(benchmark::State& state) {
     if (const std::string why = missing(); !why.empty()) return state.SkipWithError(why.c_str());
-    std::vector<double> delays;
+    constexpr int kKeys = 120;
+    std::vector<double> menu, level;
     for (auto _ : state) {
         e2e::Game game(kQuiet);
-        if (!startRealGame(game)) return state.SkipWithError("the game did not start");
-        for (int ask = 0; ask < 10; ++ask) {
-            game.listen(0.5);
-            const auto before = Clock::now();
-            game.press("h");
-            const auto answer = game.hear("0", 10);
-            const auto mixStart = game.capture().streamStart();
-            if (!answer || !mixStart) return state.SkipWithError("the answer was not heard");
-            const auto heard = *mixStart + std::chrono::duration_cast<Clock::duration>(
-                                               std::chrono::duration<double>(answer->at));
-            delays.push_back(std::chrono::duration<double, std::milli>(heard - before).count());
+        if (!game.start() || !game.hear("gameIntro", 90) || !game.hear("arrows") || !game.hear("startGame"))
+            return state.SkipWithError("the main menu was not heard");
+        // One connection for every key, opened once: no program starts between the keys.
+        setenv("DISPLAY", game.display().c_str(), 1);
+        realtest::XTestKeys keys;
+        if (!keys.open()) return state.SkipWithError("XTest is not available");
+        // The main menu: Down and Up between its first two items, each spoken as it is reached.
+        for (int key = 0; key < kKeys; ++key) {
+            const bool down = key % 2 == 0;
+            const auto ms = keyToMixMs(game, keys, down ? XK_Down : XK_Up, down ? "options" : "startGame");
+            if (!ms) return state.SkipWithError("a menu item was not heard");
+            menu.push_back(*ms);
+        }
+        // A level: H, the best score of the difficulty ("0" in a new game).
+        if (!game.press("Return") || !game.hear("dif1") || !game.press("Return") || !game.hear("sayLevel") ||
+            !game.hear("1"))
+            return state.SkipWithError("the game did not start");
+        for (int key = 0; key < kKeys; ++key) {
+            const auto ms = keyToMixMs(game, keys, XK_h, "0");
+            if (!ms) return state.SkipWithError("the best score was not heard");
+            level.push_back(*ms);
         }
     }
-    std::sort(delays.begin(), delays.end());
-    state.counters["key_to_mix_ms"] = delays[delays.size() / 2];
-    state.counters["key_to_mix_max_ms"] = delays.back();
+    reportMs(state, "menu", menu);
+    reportMs(state, "level", level);
 }
 BENCHMARK(BM_KeyToMix)->Unit(benchmark::kSecond)->Iterations(1);
 
