@@ -80,6 +80,15 @@ if(WIN32)
     cb_test_folder(wintool cbtool cbfake DISPLAY TIMEOUT 300)
     set_property(TEST win.wintool APPEND PROPERTY LABELS win)
   endif()
+  # The real tool under Wine, its keys typed with xdotool, the tones from the Linux build.
+  if(TARGET joystick AND CLATTERBOX_LINUX_BUILD)
+    string(REPLACE ";" " " cb_wine_command "${CMAKE_CROSSCOMPILING_EMULATOR}")
+    add_test(NAME win.real_tool
+      COMMAND xvfb-run -a -s "-screen 0 1024x768x24" ${CMAKE_CURRENT_LIST_DIR}/wintool/real_tool.sh
+              $<TARGET_FILE:joystick> ${CLATTERBOX_LINUX_BUILD}/bin)
+    set_tests_properties(win.real_tool PROPERTIES ENVIRONMENT "CB_WINE=${cb_wine_command}" LABELS "wintool;win"
+                                                  TIMEOUT 120)
+  endif()
   include(${CMAKE_CURRENT_LIST_DIR}/win/win.cmake OPTIONAL)
   return()
 endif()
