@@ -75,6 +75,7 @@ if(WIN32)
   cb_test_folder(game cbgame cbfake)
   cb_test_folder(soak cbgame cbfake)
   cb_test_folder(win cbfake)
+  include(${CMAKE_CURRENT_LIST_DIR}/win/win.cmake OPTIONAL)
   # The joystick tool's dialog, driven in its own process with real keyboard input.
   if(TARGET cbtool)
     cb_test_folder(wintool cbtool cbfake DISPLAY TIMEOUT 300)
@@ -89,7 +90,6 @@ if(WIN32)
     set_tests_properties(win.real_tool PROPERTIES ENVIRONMENT "CB_WINE=${cb_wine_command}" LABELS "wintool;win"
                                                   TIMEOUT 120)
   endif()
-  include(${CMAKE_CURRENT_LIST_DIR}/win/win.cmake OPTIONAL)
   return()
 endif()
 
