@@ -13,7 +13,6 @@ foreach(library cbplatform cbfake cbaudio cbscorecodec cbscoreboard cbjoymap cbg
 endforeach()
 
 enable_testing()
-find_package(Qt6 COMPONENTS Core QUIET)
 
 set(CB_FUZZ_FINDINGS ${CMAKE_SOURCE_DIR}/fuzz/findings)
 set(CB_FUZZ_SECONDS 15 CACHE STRING "Seconds each fuzz target runs as a test")
@@ -23,20 +22,15 @@ foreach(source ${CB_FUZZ_SOURCES})
   get_filename_component(target ${source} NAME_WE)
   string(REGEX REPLACE "_fuzz$" "" name ${target})
   set(extra_sources)
-  set(extra_libraries)
   if(name STREQUAL "joystick")
-    # The set-up tool's list texts; QtCore only, no display.
-    if(NOT Qt6Core_FOUND)
-      continue()
-    endif()
+    # The set-up tool's list texts.
     set(extra_sources ${CMAKE_SOURCE_DIR}/joystick/tool/assignments.cpp)
-    set(extra_libraries Qt6::Core)
   endif()
   add_executable(${target} ${source} ${CMAKE_SOURCE_DIR}/fuzz/fuzz_support.cpp
     ${CMAKE_SOURCE_DIR}/fuzz/sanitizer_defaults.cpp ${extra_sources})
   target_compile_options(${target} PRIVATE ${CB_SANITIZE} -fsanitize=fuzzer)
   target_link_options(${target} PRIVATE ${CB_SANITIZE} -fsanitize=fuzzer)
-  target_link_libraries(${target} PRIVATE cbgame cbfake cbserver cbtestsupport ${extra_libraries})
+  target_link_libraries(${target} PRIVATE cbgame cbfake cbserver cbtestsupport)
 
   # The short run: the seed corpus, then new inputs for a few seconds. New inputs go to a
   # corpus of its own in the build folder (the long runs' corpus would take the short run

@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (file.count == joymap::kFunctionCount) {
         for (const int16_t value : file.values) {
             if (const auto text = tool::textForValue(value))
-                fuzz::check(text->isEmpty() || tool::valueForText(*text) == value, "the list's text reads back wrong");
+                fuzz::check(text->empty() || tool::valueForText(*text) == value, "the list's text reads back wrong");
         }
     }
     return 0;

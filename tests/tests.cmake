@@ -1,14 +1,15 @@
 # One test program per folder of tests; each folder names what it links.
 
-# cb_test_folder(<folder> <libraries>... [TIMEOUT <seconds>]): the program test_<folder>
-# of tests/<folder>/*.cpp and the shared support (tests/support), each of its tests
-# labelled <folder>. A test folder takes every source in it, so that a new test file
+# cb_test_folder(<folder> <libraries>... [TIMEOUT <seconds>] [DISPLAY]): the program
+# test_<folder> of tests/<folder>/*.cpp and the shared support (tests/support), each of its
+# tests labelled <folder>. A test folder takes every source in it, so that a new test file
 # is never left out of its program.
 #
 # For Windows the program leaves out the files of CB_LINUX_ONLY_TESTS, and runs under Wine
-# as one test (a Wine process per test case would cost more than most cases take).
+# as one test (a Wine process per test case would cost more than most cases take); with
+# DISPLAY, on an X server of its own, for its windows.
 function(cb_test_folder folder)
-  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "TIMEOUT" "")
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "DISPLAY" "TIMEOUT" "")
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp)
   if(WIN32)
     foreach(linux_only IN LISTS CB_LINUX_ONLY_TESTS)
@@ -30,7 +31,11 @@ function(cb_test_folder folder)
   if(DEFINED ARG_TIMEOUT)
     list(APPEND properties TIMEOUT ${ARG_TIMEOUT})
   endif()
-  if(WIN32)
+  if(WIN32 AND ARG_DISPLAY)
+    add_test(NAME win.${folder} COMMAND xvfb-run -a -s "-screen 0 1024x768x24"
+                                        ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:${target}>)
+    set_tests_properties(win.${folder} PROPERTIES ${properties})
+  elseif(WIN32)
     add_test(NAME win.${folder} COMMAND ${target})
     set_tests_properties(win.${folder} PROPERTIES ${properties})
   else()
@@ -71,6 +76,20 @@ if(WIN32)
   cb_test_folder(soak cbgame cbfake)
   cb_test_folder(win cbsystem cbscoreboard cbfake ws2_32)
   include(${CMAKE_CURRENT_LIST_DIR}/win/win.cmake OPTIONAL)
+  # The joystick tool's dialog, driven in its own process with real keyboard input.
+  if(TARGET cbtool)
+    cb_test_folder(wintool cbtool cbfake DISPLAY TIMEOUT 300)
+    set_property(TEST win.wintool APPEND PROPERTY LABELS win)
+  endif()
+  # The real tool under Wine, its keys typed with xdotool, the tones from the Linux build.
+  if(TARGET joystick AND CLATTERBOX_LINUX_BUILD)
+    string(REPLACE ";" " " cb_wine_command "${CMAKE_CROSSCOMPILING_EMULATOR}")
+    add_test(NAME win.real_tool
+      COMMAND xvfb-run -a -s "-screen 0 1024x768x24" ${CMAKE_CURRENT_LIST_DIR}/wintool/real_tool.sh
+              $<TARGET_FILE:joystick> ${CLATTERBOX_LINUX_BUILD}/bin)
+    set_tests_properties(win.real_tool PROPERTIES ENVIRONMENT "CB_WINE=${cb_wine_command}" LABELS "wintool;win"
+                                                  TIMEOUT 120)
+  endif()
   return()
 endif()
 

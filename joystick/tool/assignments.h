@@ -2,11 +2,10 @@
 // ("not defined", "Button 3", "Up"), turned into the mapping file's numbers and back.
 #pragma once
 
-#include <QString>
-#include <QStringView>
-
 #include <array>
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace tool {
 
@@ -21,20 +20,20 @@ inline constexpr std::array<const char*, 14> kFunctionLabels = {
 };
 
 inline constexpr const char* kNotDefined = "not defined";
-inline constexpr const char* kLabelSeparator = ": ";
+inline constexpr std::string_view kLabelSeparator = ": ";
 
 // The text of an input: "Button " and the button number for 0..14, a direction word for 15..18.
-QString inputText(int input);
+std::string inputText(int input);
 
 // The text a line shows for a number read from the file; nullopt (for -1) leaves the
 // line as it is. A number that names no input gives the empty text.
-std::optional<QString> textForValue(int value);
+std::optional<std::string> textForValue(int value);
 
 // The number saved for a line's assignment text.
-int valueForText(QStringView assignment);
+int valueForText(std::string_view assignment);
 
 // The numeric value at the start of a text, as the tool's number reading has it: spaces
 // skipped, an optional sign, digits with an optional fraction; 0 when there is none.
-double leadingNumber(QStringView text);
+double leadingNumber(std::string_view text);
 
 }  // namespace tool

@@ -1,7 +1,7 @@
 // The calibration test: a looping tone whose pan follows the stick's X axis and whose
 // pitch follows its Y axis, and a beep that is loud with the stick exactly centred and
 // quieter when it is near enough for the game.
-#include "joystick/tool/frmJoystick.h"
+#include "joystick/tool/setup.h"
 
 #include "audio/soundfile.h"
 
@@ -41,7 +41,7 @@ plat::SoundRef loadTone(plat::SoundDevice& sound, const std::vector<std::string>
 
 }  // namespace
 
-bool frmJoystick::loadTones() {
+bool JoystickSetup::loadTones() {
     plat::SoundDevice* sound = m_machine.sound();
     if (!sound) return false;
     const std::vector<std::string> folders = m_machine.recordingFolders();
@@ -50,10 +50,10 @@ bool frmJoystick::loadTones() {
     return objTone && objBeep;
 }
 
-void frmJoystick::cmdTestClick() {
+void JoystickSetup::cmdTestClick() {
     if (!blnInstructionsShown) {
         blnInstructionsShown = true;
-        message(QString::fromLatin1(kInstructions));
+        message(kInstructions);
     }
     if (!objTone || !objBeep) return;
     if (toneLooping()) {
@@ -65,9 +65,9 @@ void frmJoystick::cmdTestClick() {
 }
 
 // The tone only ever plays looping, so playing means the test is running.
-bool frmJoystick::toneLooping() const { return objTone && objTone->isPlaying(); }
+bool JoystickSetup::toneLooping() const { return objTone && objTone->isPlaying(); }
 
-void frmJoystick::calibrationStep() {
+void JoystickSetup::calibrationStep() {
     if (!objTone || !objBeep) return;
     const int32_t x = udtJoyState.x;
     const int32_t y = udtJoyState.y;
@@ -89,7 +89,7 @@ void frmJoystick::calibrationStep() {
     }
 }
 
-void frmJoystick::stopTones() {
+void JoystickSetup::stopTones() {
     for (const plat::SoundRef& sound : {objTone, objBeep}) {
         if (!sound) continue;
         sound->stop();

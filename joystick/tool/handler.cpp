@@ -1,11 +1,9 @@
 // The joystick handler: the first active button or direction goes to the selected line,
 // with a question when another line holds it already; otherwise the calibration step.
-#include "joystick/tool/frmJoystick.h"
+#include "joystick/tool/setup.h"
 
 #include "joystick/mapfile.h"
 #include "joystick/tool/assignments.h"
-
-#include <QListWidget>
 
 namespace tool {
 namespace {
@@ -24,16 +22,16 @@ constexpr int32_t kHighEdge = 7000;
 const char* const kReadFailure = "The joystick could not be read";
 constexpr long kReadFailureNumber = -2147467259;   // the system's "unspecified failure"
 
-QString quoted(int line) { return QLatin1Char('"') + QString::fromLatin1(kFunctionLabels[line]) + QLatin1Char('"'); }
+std::string quoted(int line) { return std::string("\"") + kFunctionLabels[line] + "\""; }
 
 }  // namespace
 
-void frmJoystick::setJoystickRange() {
+void JoystickSetup::setJoystickRange() {
     // A device that refuses the range keeps its own; the tool works on either.
     objJoystick->setRange(0, 10000);
 }
 
-void frmJoystick::DirectXEvent8_DXCallback() {
+void JoystickSetup::DirectXEvent8_DXCallback() {
     if (m_ended || m_asking || !objJoystick) return;
     if (sngIgnoreUntil > double(m_machine.nowMs())) return;
 
@@ -43,8 +41,8 @@ void frmJoystick::DirectXEvent8_DXCallback() {
         return;
     }
     if (read != plat::InputResult::Ok) {
-        message(QStringLiteral("%1 : %2").arg(QString::fromLatin1(kReadFailure)).arg(kReadFailureNumber),
-                plat::MessageIcon::None, plat::MessageButtons::Ok, false, QString());
+        message(std::string(kReadFailure) + " : " + std::to_string(kReadFailureNumber), plat::MessageIcon::None,
+                plat::MessageButtons::Ok, false, std::string());
         endProgram(1);
         return;
     }
@@ -60,7 +58,7 @@ void frmJoystick::DirectXEvent8_DXCallback() {
 }
 
 // While the calibration tone plays the stick is being tested, not mapped.
-bool frmJoystick::isInputActive(int input, bool testing) const {
+bool JoystickSetup::isInputActive(int input, bool testing) const {
     if (input < kMappableButtons) return udtJoyState.buttons[input] != 0;
     if (testing) return false;
     switch (input) {
@@ -72,12 +70,12 @@ bool frmJoystick::isInputActive(int input, bool testing) const {
     }
 }
 
-void frmJoystick::takeInput(int input) {
-    const int selected = lstButtons->currentRow();
+void JoystickSetup::takeInput(int input) {
+    const int selected = m_window.selectedLine();
     if (selected < 0) return;
-    const QString text = inputText(input);
+    const std::string text = inputText(input);
     int other = -1;
-    for (int line = 0; line < lstButtons->count() && other < 0; ++line)
+    for (int line = 0; line < m_window.lineCount() && other < 0; ++line)
         if (line != selected && assignmentOf(line) == text) other = line;
 
     if (other >= 0) {
@@ -85,29 +83,28 @@ void frmJoystick::takeInput(int input) {
                           message(conflictQuestion(input, other, selected), plat::MessageIcon::None,
                                   plat::MessageButtons::YesNo) == plat::MessageResult::Yes;
         if (!move) return;
-        setAssignment(other, QString::fromLatin1(kNotDefined));
+        setAssignment(other, kNotDefined);
     }
     setAssignment(selected, text);
     scrollOn();
 }
 
-QString frmJoystick::conflictQuestion(int input, int otherLine, int selectedLine) const {
+std::string JoystickSetup::conflictQuestion(int input, int otherLine, int selectedLine) const {
+    const std::string other = quoted(otherLine);
     if (input < joymap::kStickUp) {
-        const QString button = QString::number(input + 1);
-        return QStringLiteral("You have already assigned button %1 to %2. Would you like to assign button %1 to %3 "
-                              "instead? (You will have to remap %2.)")
-            .arg(button, quoted(otherLine), quoted(selectedLine));
+        const std::string button = std::to_string(input + 1);
+        return "You have already assigned button " + button + " to " + other + ". Would you like to assign button " +
+               button + " to " + quoted(selectedLine) + " instead? (You will have to remap " + other + ".)";
     }
     static const char* const kDirectionWords[] = {"up", "down", "left", "right"};
-    return QStringLiteral("You have already assigned the %1 direction to %2. Would you like to assign it to %3 "
-                          "instead? (You will have to remap %2.)")
-        .arg(QString::fromLatin1(kDirectionWords[input - joymap::kStickUp]), quoted(otherLine),
-             quoted(selectedLine));
+    return std::string("You have already assigned the ") + kDirectionWords[input - joymap::kStickUp] +
+           " direction to " + other + ". Would you like to assign it to " + quoted(selectedLine) +
+           " instead? (You will have to remap " + other + ".)";
 }
 
-void frmJoystick::scrollOn() {
-    const int selected = lstButtons->currentRow();
-    if (blnAutoScroll && selected < lstButtons->count() - 1) lstButtons->setCurrentRow(selected + 1);
+void JoystickSetup::scrollOn() {
+    const int selected = m_window.selectedLine();
+    if (blnAutoScroll && selected < m_window.lineCount() - 1) m_window.selectLine(selected + 1);
 }
 
 }  // namespace tool

@@ -1,19 +1,14 @@
-// The real machine of the joystick tool: SDL's joysticks, OpenAL Soft, Qt's message
-// boxes, a monotonic clock and the program folder.
+// The real machine of the joystick tool: SDL's joysticks, OpenAL Soft, the window
+// toolkit's message boxes, a monotonic clock and the program folder.
 #include "joystick/tool/toolmachine.h"
 
-#include "platform/message/qt_message_box.h"
-
-#include <QApplication>
-#include <QElapsedTimer>
+#include <chrono>
 
 namespace tool {
 namespace {
 
 class RealToolMachine final : public ToolMachine {
 public:
-    RealToolMachine() { m_clock.start(); }
-
     plat::JoystickSystem* joysticks() override {
         if (!m_joysticksTried) {
             m_joysticksTried = true;
@@ -30,17 +25,20 @@ public:
         return m_sound.get();
     }
 
-    int64_t nowMs() override { return m_clock.elapsed(); }
+    int64_t nowMs() override {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_start)
+            .count();
+    }
     std::string programFolder() override { return plat::programFolderPath(); }
     std::vector<std::string> recordingFolders() override { return plat::recordingFolders(); }
 
-    plat::MessageResult messageBox(const QString& text, const QString& title, plat::MessageIcon icon,
+    plat::MessageResult messageBox(const std::string& text, const std::string& title, plat::MessageIcon icon,
                                    plat::MessageButtons buttons, bool defaultNo) override {
-        return plat::showQtMessageBox(text, title, icon, buttons, defaultNo, QApplication::activeWindow());
+        return showToolMessage(text, title, icon, buttons, defaultNo);
     }
 
 private:
-    QElapsedTimer m_clock;
+    const std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
     bool m_joysticksTried = false;
     std::unique_ptr<plat::JoystickSystem> m_joysticks;
     bool m_soundTried = false;

@@ -6,10 +6,10 @@
 #include "platform/platform.h"
 #include "platform/real.h"
 
-#include <QString>
-
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace tool {
 
@@ -22,14 +22,19 @@ public:
     virtual std::string programFolder() = 0;         // where joystick.dat is kept
     // Where the tones are looked for, in order: the player's own sounds, then the shipped ones.
     virtual std::vector<std::string> recordingFolders() { return {programFolder()}; }
-    // A modal message box; an empty title shows the program's own title. With Yes and
-    // No buttons, defaultNo makes No the button that Enter presses.
-    virtual plat::MessageResult messageBox(const QString& text, const QString& title, plat::MessageIcon icon,
+    // A modal message box (texts in UTF-8); an empty title shows the program's own title.
+    // With Yes and No buttons, defaultNo makes No the button that Enter presses.
+    virtual plat::MessageResult messageBox(const std::string& text, const std::string& title, plat::MessageIcon icon,
                                            plat::MessageButtons buttons, bool defaultNo = false) = 0;
 };
 
-// The real machine: SDL's joysticks, OpenAL Soft's default device, Qt's message boxes,
-// and the game's folders (see plat::programFolders).
+// The real machine: SDL's joysticks, OpenAL Soft's default device, the system's message
+// boxes (showToolMessage), and the game's folders (see plat::programFolders).
 std::unique_ptr<ToolMachine> makeRealToolMachine();
+
+// The message box of the window's toolkit, over the tool's active window: Qt's on Linux,
+// MessageBoxW on Windows.
+plat::MessageResult showToolMessage(const std::string& text, const std::string& title, plat::MessageIcon icon,
+                                    plat::MessageButtons buttons, bool defaultNo);
 
 }  // namespace tool

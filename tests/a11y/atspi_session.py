@@ -63,7 +63,11 @@ def wait_for(find, what, timeout=20.0):
     """Polls find() until it gives something other than None or False."""
     deadline = time.monotonic() + timeout
     while True:
-        found = find()
+        try:
+            found = find()
+        except GLib.GError:
+            # An object went away while it was being read (a message box closing): look again.
+            found = None
         if found:
             return found
         if time.monotonic() > deadline:

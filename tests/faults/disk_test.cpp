@@ -133,21 +133,21 @@ TEST_P(ToolOnRefusingDisk, SaveSaysItCouldNotAndKeepsTheOldFileAndTheWindow) {
 
     press(12);
     ASSERT_EQ(line(0), "Button 12");
-    form->cmdSaveClick();
+    logic().cmdSaveClick();
 
     ASSERT_FALSE(machine.shown.empty());
-    EXPECT_TRUE(machine.shown.back().text.startsWith("The joystick settings could not be saved"))
-        << machine.shown.back().text.toStdString();
+    EXPECT_TRUE(machine.shown.back().text.starts_with("The joystick settings could not be saved"))
+        << machine.shown.back().text;
     EXPECT_EQ(machine.shown.back().icon, plat::MessageIcon::Critical);
-    EXPECT_FALSE(form->hasEnded()) << "the window stays, so the player can exit or try again";
+    EXPECT_FALSE(logic().hasEnded()) << "the window stays, so the player can exit or try again";
     EXPECT_EQ(line(0), "Button 12") << "the assignment is kept";
     EXPECT_EQ(readMapFile(), oldFile);
     EXPECT_EQ(faulttest::folderFiles(machine.folder), before);
     EXPECT_TRUE(faulttest::strayNames(machine.folder, before).empty());
 
-    form->cmdExitClick();
+    logic().cmdExitClick();
     EXPECT_EQ(machine.shown.back().text, "Your joystick settings were not saved");
-    EXPECT_TRUE(form->hasEnded());
+    EXPECT_TRUE(logic().hasEnded());
 }
 
 INSTANTIATE_TEST_SUITE_P(Refusals, ToolOnRefusingDisk, testing::Values(Refusal::FullDisk, Refusal::ReadOnly),

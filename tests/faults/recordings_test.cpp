@@ -263,8 +263,8 @@ TEST_P(ToolTone, DamagedSaysDirectSoundErrorAndEnds) {
     ASSERT_EQ(machine.shown.size(), 1u) << "no welcome after the error";
     EXPECT_EQ(machine.shown[0].text, "DirectSound error");
     EXPECT_EQ(machine.shown[0].icon, plat::MessageIcon::Critical);
-    EXPECT_TRUE(form->hasEnded());
-    EXPECT_NE(form->exitCode(), 0);
+    EXPECT_TRUE(logic().hasEnded());
+    EXPECT_NE(logic().exitCode(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Recordings, ToolTone,

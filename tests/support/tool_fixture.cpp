@@ -47,16 +47,6 @@ private:
 
 }  // namespace
 
-plat::MessageResult TestMachine::messageBox(const QString& text, const QString& title, plat::MessageIcon icon,
-                                            plat::MessageButtons buttons, bool defaultNo) {
-    shown.push_back({text, title, icon, buttons, defaultNo});
-    if (buttons == plat::MessageButtons::Ok) return plat::MessageResult::Ok;
-    if (answers.empty()) return plat::MessageResult::No;
-    const plat::MessageResult answer = answers.front();
-    answers.pop_front();
-    return answer;
-}
-
 int16_t rawAxisFor(int32_t scaled) {
     const plat::AxisProperties tool{1000, 9500};
     if (plat::scaleAxis(0, tool, 0, 10000) == scaled) return 0;
@@ -108,7 +98,7 @@ void ToolTest::TearDown() {
 bool ToolTest::start(plat::MessageResult welcome) {
     machine.answers.push_front(welcome);
     form = std::make_unique<tool::frmJoystick>(machine);
-    const bool running = form->formLoad();
+    const bool running = form->logic.formLoad();
     machine.clock += 1000;
     return running;
 }
@@ -126,7 +116,7 @@ std::optional<std::string> ToolTest::readMapFile() const {
 }
 
 void ToolTest::pass() {
-    form->pollJoystick();
+    form->logic.pollJoystick();
     machine.clock += 150;
 }
 
@@ -147,11 +137,5 @@ void ToolTest::moveStick(int32_t x, int32_t y) {
 }
 
 void ToolTest::select(int index) { form->lstButtons->setCurrentRow(index); }
-
-int ToolTest::shownCount(const QString& text) const {
-    int count = 0;
-    for (const Shown& shown : machine.shown) count += shown.text == text ? 1 : 0;
-    return count;
-}
 
 }  // namespace tooltest

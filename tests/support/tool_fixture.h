@@ -2,16 +2,16 @@
 // loopback device, a clock the test moves and message boxes answered from a script.
 #pragma once
 
-#include "joystick/tool/frmJoystick.h"
+#include "joystick/tool/qt/frmJoystick.h"
 #include "joystick/tool/toolmachine.h"
 #include "support/real_support.h"
+#include "support/tool_messages.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <QString>
 
-#include <deque>
 #include <ostream>
 #include <memory>
 #include <optional>
@@ -23,16 +23,7 @@ inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << tex
 
 namespace tooltest {
 
-// One message box the tool showed, and what the script answered.
-struct Shown {
-    QString text;
-    QString title;
-    plat::MessageIcon icon;
-    plat::MessageButtons buttons;
-    bool defaultNo;
-};
-
-class TestMachine final : public tool::ToolMachine {
+class TestMachine final : public tool::ToolMachine, public MessageScript {
 public:
     plat::JoystickSystem* joysticks() override { return m_joysticks; }
     plat::SoundDevice* sound() override { return soundAvailable ? loopback.get() : nullptr; }
@@ -40,8 +31,10 @@ public:
     std::string programFolder() override { return folder; }
     // As on the real machine: the player's "sounds" folder first, then the program folder.
     std::vector<std::string> recordingFolders() override { return {folder + "/sounds", folder}; }
-    plat::MessageResult messageBox(const QString& text, const QString& title, plat::MessageIcon icon,
-                                   plat::MessageButtons buttons, bool defaultNo) override;
+    plat::MessageResult messageBox(const std::string& text, const std::string& title, plat::MessageIcon icon,
+                                   plat::MessageButtons buttons, bool defaultNo) override {
+        return answer({text, title, icon, buttons, defaultNo});
+    }
 
     void useJoysticks(plat::JoystickSystem* joysticks) { m_joysticks = joysticks; }
 
@@ -49,9 +42,6 @@ public:
     bool soundAvailable = true;
     int64_t clock = 0;
     std::string folder;
-    std::vector<Shown> shown;
-    // Answers to Yes/No questions in order; with none left the answer is No.
-    std::deque<plat::MessageResult> answers;
 
 private:
     plat::JoystickSystem* m_joysticks = nullptr;
@@ -84,10 +74,11 @@ protected:
     void moveStick(int32_t x, int32_t y);      // in the 0..10000 range
     void pass();
 
+    // The tool's logic behind the window.
+    tool::JoystickSetup& logic() const { return form->logic; }
     // The list's assignment texts, line by line.
-    QString line(int index) const { return form->assignmentOf(index); }
+    std::string line(int index) const { return logic().assignmentOf(index); }
     void select(int index);
-    int shownCount(const QString& text) const;
 
     realtest::TempFolder m_folder;
     TestMachine machine;

@@ -27,8 +27,8 @@ protected:
         ToolTest::SetUp();
         ASSERT_FALSE(HasFatalFailure());
         ASSERT_TRUE(start());
-        form->cmdTestClick();
-        ASSERT_TRUE(form->toneLooping());
+        logic().cmdTestClick();
+        ASSERT_TRUE(logic().toneLooping());
     }
 
     // What the loopback device plays once the sound has settled.
@@ -58,7 +58,7 @@ TEST_F(Calibration, TonePanFollowsTheXAxis) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "X " << c.x);
         moveStick(c.x, 5000);
-        EXPECT_EQ(form->objTone->pan(), c.pan);
+        EXPECT_EQ(logic().objTone->pan(), c.pan);
         const auto out = listen();
         EXPECT_NEAR(level(out, 0, kToneHz), c.left, 0.02);
         EXPECT_NEAR(level(out, 1, kToneHz), c.right, 0.02);
@@ -80,7 +80,7 @@ TEST_F(Calibration, TonePitchFollowsTheYAxis) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "Y " << c.y);
         moveStick(0, c.y);   // X hard left keeps the beep silent
-        EXPECT_EQ(form->objTone->frequency(), c.rate);
+        EXPECT_EQ(logic().objTone->frequency(), c.rate);
         const double expectedHz = kToneHz * c.rate / 22050.0;
         const auto out = listen();
         EXPECT_NEAR(realtest::pitchOf(out, 0, machine.loopback->outputRate()), expectedHz, 3.0);
@@ -122,18 +122,18 @@ TEST_F(Calibration, BeepIsLoudAtTheCentreQuieterNearItAndSilentFurtherOff) {
     for (const Edge& e : edges) {
         SCOPED_TRACE(testing::Message() << "stick at " << e.x << ", " << e.y);
         moveStick(e.x, e.y);
-        EXPECT_EQ(form->objBeep->isPlaying(), e.playing);
+        EXPECT_EQ(logic().objBeep->isPlaying(), e.playing);
         if (e.playing) {
-            EXPECT_EQ(form->objBeep->volume(), e.volume);
+            EXPECT_EQ(logic().objBeep->volume(), e.volume);
         }
         moveStick(5000, 5000);
     }
 }
 
 TEST_F(Calibration, TestButtonAgainStopsBothSoundsAndInstructionsShowOnce) {
-    const QString instructions = machine.shown.back().text;
-    EXPECT_TRUE(instructions.startsWith("You have activated the joystick test feature."));
-    EXPECT_TRUE(instructions.endsWith("Click the test button again to stop the sound once you are done."));
+    const std::string instructions = machine.shown.back().text;
+    EXPECT_TRUE(instructions.starts_with("You have activated the joystick test feature."));
+    EXPECT_TRUE(instructions.ends_with("Click the test button again to stop the sound once you are done."));
     EXPECT_EQ(machine.shown.back().icon, plat::MessageIcon::None);
     EXPECT_EQ(machine.shown.back().title, "Clatterbox Joystick");
 
@@ -141,18 +141,18 @@ TEST_F(Calibration, TestButtonAgainStopsBothSoundsAndInstructionsShowOnce) {
     EXPECT_GT(level(out, 0, kToneHz), 0.9);
     EXPECT_GT(level(out, 0, kBeepHz), 0.9);
 
-    form->cmdTestClick();
-    EXPECT_FALSE(form->toneLooping());
-    EXPECT_FALSE(form->objBeep->isPlaying());
+    logic().cmdTestClick();
+    EXPECT_FALSE(logic().toneLooping());
+    EXPECT_FALSE(logic().objBeep->isPlaying());
     out = listen();
     EXPECT_LT(realtest::rms(out, 0) + realtest::rms(out, 1), 1e-4);
     // Moving the stick with the test stopped brings no beep back.
     moveStick(5000, 5050);
-    EXPECT_FALSE(form->objBeep->isPlaying());
+    EXPECT_FALSE(logic().objBeep->isPlaying());
 
-    form->cmdTestClick();
-    EXPECT_TRUE(form->toneLooping());
-    EXPECT_EQ(shownCount(instructions), 1);
+    logic().cmdTestClick();
+    EXPECT_TRUE(logic().toneLooping());
+    EXPECT_EQ(machine.count(instructions), 1);
     EXPECT_GT(level(listen(), 1, kToneHz), 0.9);
 }
 
@@ -161,12 +161,12 @@ TEST_F(Calibration, SavingOrExitingStopsBothSounds) {
         SCOPED_TRACE(save ? "Save" : "Exit");
         if (!form) {
             ASSERT_TRUE(start());
-            form->cmdTestClick();
+            logic().cmdTestClick();
         }
         ASSERT_GT(level(listen(), 0, kBeepHz), 0.9);
-        if (save) form->cmdSaveClick();
-        else form->cmdExitClick();
-        EXPECT_TRUE(form->hasEnded());
+        if (save) logic().cmdSaveClick();
+        else logic().cmdExitClick();
+        EXPECT_TRUE(logic().hasEnded());
         const auto out = listen();
         EXPECT_LT(realtest::rms(out, 0) + realtest::rms(out, 1), 1e-4);
         form.reset();
@@ -182,8 +182,8 @@ TEST_F(ToolTest, APlayersOwnToneInAnotherFormatIsTheToneHeard) {
                               .c_str()),
               0);
     ASSERT_TRUE(start());
-    form->cmdTestClick();
-    ASSERT_TRUE(form->toneLooping());
+    logic().cmdTestClick();
+    ASSERT_TRUE(logic().toneLooping());
     moveStick(0, 5000);   // the tone in the left ear alone, the beep silent
     machine.loopback->render(size_t(0.05 * machine.loopback->outputRate()));
     const auto out = machine.loopback->render(size_t(0.5 * machine.loopback->outputRate()));

@@ -44,17 +44,17 @@ TEST(AssignmentTexts, ConvertBetweenListTextAndFileNumbers) {
         {"", -1},            // a line that showed a number above 18: nothing after the label
         {"Button", -1},
     };
-    for (const Case& c : toValue) EXPECT_EQ(tool::valueForText(QString::fromLatin1(c.text)), c.value) << c.text;
+    for (const Case& c : toValue) EXPECT_EQ(tool::valueForText(c.text), c.value) << c.text;
 
-    const std::pair<int, std::optional<QString>> toText[] = {
+    const std::pair<int, std::optional<std::string>> toText[] = {
         {-1, std::nullopt}, {0, "Button 1"}, {13, "Button 14"}, {14, "Button 15"}, {15, "Up"},
         {18, "Right"},      {19, ""},        {32767, ""},       {-2, ""},
     };
     for (const auto& [value, text] : toText) EXPECT_EQ(tool::textForValue(value), text) << value;
 
-    EXPECT_EQ(tool::leadingNumber(u" 12abc"), 12.0);
-    EXPECT_EQ(tool::leadingNumber(u"-3.5"), -3.5);
-    EXPECT_EQ(tool::leadingNumber(u"abc"), 0.0);
+    EXPECT_EQ(tool::leadingNumber(" 12abc"), 12.0);
+    EXPECT_EQ(tool::leadingNumber("-3.5"), -3.5);
+    EXPECT_EQ(tool::leadingNumber("abc"), 0.0);
 }
 
 TEST_F(ToolTest, StartsWithEveryFunctionNotDefinedAndTheFirstSelected) {
@@ -73,7 +73,7 @@ TEST_F(ToolTest, ButtonGoesToTheSelectedLineAndAutomaticScrollingMovesOn) {
     EXPECT_EQ(line(kEndLevel), "Button 3");
     EXPECT_EQ(form->lstButtons->currentRow(), kEndLevel) << "no scrolling until it is switched on";
 
-    form->mnuScrollClick();
+    logic().mnuScrollClick();
     press(5);
     EXPECT_EQ(line(kEndLevel), "Button 5") << "the same line takes another button";
     EXPECT_EQ(form->lstButtons->currentRow(), kNeutralize);
@@ -104,8 +104,8 @@ TEST_F(ToolTest, ConflictIsAskedAndAnswered) {
     ASSERT_TRUE(start());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (form->blnShowConflicts != c.showConflicts) form->mnuRemapClick();
-        form->cmdClearClick();
+        if (logic().blnShowConflicts != c.showConflicts) logic().mnuRemapClick();
+        logic().cmdClearClick();
         select(kEndLevel);
         press(3);
         select(kWallFusion);
@@ -126,9 +126,9 @@ TEST_F(ToolTest, ConflictIsAskedAndAnswered) {
         }
         EXPECT_EQ(line(kWallFusion), c.moved ? "Button 3" : "not defined");
         EXPECT_EQ(line(kEndLevel), c.moved ? "not defined" : "Button 3");
-        form->cmdClearClick();
+        logic().cmdClearClick();
         select(kEndLevel);
-        form->cmdClearClick();
+        logic().cmdClearClick();
     }
 }
 
@@ -142,7 +142,7 @@ TEST_F(ToolTest, DirectionConflictNamesTheDirection) {
         {5000, 0, 0, "up"}, {5000, 10000, 1, "down"}, {0, 5000, 2, "left"}, {10000, 5000, 3, "right"},
     };
     ASSERT_TRUE(start());
-    form->cmdDefaultClick();
+    logic().cmdDefaultClick();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.word);
         select(kEndLevel);
@@ -151,19 +151,18 @@ TEST_F(ToolTest, DirectionConflictNamesTheDirection) {
         moveStick(c.x, c.y);
         moveStick(5000, 5000);
         ASSERT_EQ(machine.shown.size(), 1u);
-        const QString owner = QString::fromLatin1(tool::kFunctionLabels[c.owner]);
-        EXPECT_EQ(machine.shown[0].text, QStringLiteral("You have already assigned the %1 direction to \"%2\". Would "
-                                                         "you like to assign it to \"End level\" instead? (You will "
-                                                         "have to remap \"%2\".)")
-                                             .arg(QString::fromLatin1(c.word), owner));
+        const std::string owner = std::string("\"") + tool::kFunctionLabels[c.owner] + "\"";
+        EXPECT_EQ(machine.shown[0].text, std::string("You have already assigned the ") + c.word + " direction to " +
+                                             owner + ". Would you like to assign it to \"End level\" instead? (You "
+                                                     "will have to remap " + owner + ".)");
         EXPECT_EQ(line(kEndLevel), "Button 1");
     }
 }
 
 TEST_F(ToolTest, DirectionsAreIgnoredWhileTheToneLoopsButButtonsStillAssign) {
     ASSERT_TRUE(start());
-    form->cmdTestClick();
-    ASSERT_TRUE(form->toneLooping());
+    logic().cmdTestClick();
+    ASSERT_TRUE(logic().toneLooping());
     select(0);
     moveStick(5000, 0);
     EXPECT_EQ(line(0), "not defined");
@@ -171,8 +170,8 @@ TEST_F(ToolTest, DirectionsAreIgnoredWhileTheToneLoopsButButtonsStillAssign) {
     EXPECT_EQ(line(0), "Button 2");
     moveStick(5000, 5000);
 
-    form->cmdTestClick();
-    ASSERT_FALSE(form->toneLooping());
+    logic().cmdTestClick();
+    ASSERT_FALSE(logic().toneLooping());
     select(1);
     moveStick(5000, 10000);
     EXPECT_EQ(line(1), "Down");
@@ -190,36 +189,36 @@ TEST_F(ToolTest, ButtonFifteenAndHigherAreIgnored) {
 
 TEST_F(ToolTest, OnePressMapsOnceAndTheHandlerRestsAfterIt) {
     ASSERT_TRUE(start());
-    form->mnuScrollClick();
+    logic().mnuScrollClick();
     SDL_JoystickSetVirtualButton(m_device, 0, SDL_PRESSED);
-    form->pollJoystick();
+    logic().pollJoystick();
     EXPECT_EQ(line(0), "Button 1");
     // Within the rest a new button does nothing; after it the next change reads every
     // button held, and the lowest-numbered one wins.
     SDL_JoystickSetVirtualButton(m_device, 1, SDL_PRESSED);
     machine.clock += 99;
-    form->pollJoystick();
+    logic().pollJoystick();
     EXPECT_EQ(line(1), "not defined");
     machine.clock += 2;
     SDL_JoystickSetVirtualButton(m_device, 2, SDL_PRESSED);
     machine.answers = {MessageResult::Yes};
-    form->pollJoystick();
+    logic().pollJoystick();
     EXPECT_EQ(line(1), "Button 1") << "the held button 1 moves to the new line";
     ASSERT_EQ(machine.shown.size(), 2u);
-    EXPECT_TRUE(machine.shown.back().text.startsWith("You have already assigned button 1"));
+    EXPECT_TRUE(machine.shown.back().text.starts_with("You have already assigned button 1"));
 }
 
 TEST_F(ToolTest, EnterClearsTheSelectedLineAndEscapeExitsWithoutSaving) {
     ASSERT_TRUE(start());
-    form->cmdDefaultClick();
+    logic().cmdDefaultClick();
     select(2);
     sendKey(form->lstButtons, Qt::Key_Return);
     EXPECT_EQ(line(2), "not defined");
     EXPECT_EQ(line(1), "Down");
-    EXPECT_FALSE(form->hasEnded());
+    EXPECT_FALSE(logic().hasEnded());
 
     sendKey(form->lstButtons, Qt::Key_Escape);
-    EXPECT_TRUE(form->hasEnded());
+    EXPECT_TRUE(logic().hasEnded());
     EXPECT_FALSE(form->isVisible());
     ASSERT_FALSE(machine.shown.empty());
     EXPECT_EQ(machine.shown.back().text, "Your joystick settings were not saved");
@@ -238,8 +237,8 @@ TEST_F(ToolTest, DefaultsThenSaveWritesTheDefaultFile) {
     ASSERT_FALSE(machine.shown.empty());
     EXPECT_EQ(machine.shown.back().text, "Joystick settings saved");
     EXPECT_EQ(machine.shown.back().icon, MessageIcon::None);
-    EXPECT_TRUE(form->hasEnded());
-    EXPECT_EQ(form->exitCode(), 0);
+    EXPECT_TRUE(logic().hasEnded());
+    EXPECT_EQ(logic().exitCode(), 0);
 }
 
 TEST_F(ToolTest, SavingReplacesTheWholeFile) {
@@ -248,10 +247,10 @@ TEST_F(ToolTest, SavingReplacesTheWholeFile) {
     EXPECT_EQ(line(0), "Up");
     EXPECT_EQ(line(13), "Button 10");
     select(13);
-    form->cmdClearClick();
+    logic().cmdClearClick();
     select(0);
     press(12);
-    form->cmdSaveClick();
+    logic().cmdSaveClick();
     EXPECT_EQ(readMapFile(), "11\r\n16\r\n17\r\n18\r\n0\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n-1\r\n");
 }
 
@@ -266,7 +265,7 @@ TEST_F(ToolTest, ValuesThatNameNoInputShowTheLabelAloneAndSaveAsNone) {
     EXPECT_EQ(form->lstButtons->item(5)->text(), "Neutralize bad items: ");
     EXPECT_EQ(line(6), "Button 4");
     EXPECT_EQ(line(7), "Button 4");
-    form->cmdSaveClick();
+    logic().cmdSaveClick();
     EXPECT_EQ(readMapFile(), "15\r\n16\r\n-1\r\n-1\r\n14\r\n-1\r\n3\r\n3\r\n-1\r\n-1\r\n-1\r\n-1\r\n-1\r\n0\r\n");
 }
 
@@ -285,8 +284,8 @@ TEST_F(ToolTest, FileWithoutFourteenNumbersEndsWithJoystickDataError) {
         EXPECT_EQ(machine.shown[0].text, "Joystick data error");
         EXPECT_EQ(machine.shown[0].icon, MessageIcon::Critical);
         EXPECT_EQ(machine.shown[0].title, "Clatterbox Joystick");
-        EXPECT_TRUE(form->hasEnded());
-        EXPECT_NE(form->exitCode(), 0);
+        EXPECT_TRUE(logic().hasEnded());
+        EXPECT_NE(logic().exitCode(), 0);
         form.reset();
     }
 }
@@ -320,19 +319,19 @@ TEST_F(ToolTest, StartUpFailuresEndTheToolWithTheirMessage) {
         ASSERT_EQ(machine.shown.size(), 1u);
         EXPECT_EQ(machine.shown[0].text, c.message);
         EXPECT_EQ(machine.shown[0].icon, MessageIcon::Critical);
-        EXPECT_TRUE(form->hasEnded());
+        EXPECT_TRUE(logic().hasEnded());
     }
 }
 
 TEST_F(ToolTest, SaveThatCannotWriteKeepsTheToolOpen) {
     ASSERT_TRUE(start());
-    form->cmdDefaultClick();
+    logic().cmdDefaultClick();
     machine.folder = plat::joinPath(machine.folder, "no such folder");
-    form->cmdSaveClick();
+    logic().cmdSaveClick();
     ASSERT_FALSE(machine.shown.empty());
-    EXPECT_TRUE(machine.shown.back().text.startsWith("The joystick settings could not be saved"));
+    EXPECT_TRUE(machine.shown.back().text.starts_with("The joystick settings could not be saved"));
     EXPECT_EQ(machine.shown.back().icon, MessageIcon::Critical);
-    EXPECT_FALSE(form->hasEnded());
+    EXPECT_FALSE(logic().hasEnded());
     EXPECT_EQ(line(0), "Up") << "the assignment is kept";
 }
 

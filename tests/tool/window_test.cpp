@@ -58,11 +58,11 @@ TEST_F(ToolTest, EveryControlHasAnAccessibleName) {
     EXPECT_EQ(childNames(form->mnuBar), QStringList{"Options"});
     EXPECT_EQ(childNames(form->mnuOptions),
               (QStringList{"Display Mapping Conflicts? Yes", "Automatically Scroll? no"}));
-    form->mnuRemapClick();
+    logic().mnuRemapClick();
     EXPECT_EQ(childNames(form->mnuOptions).value(0), "Display Mapping Conflicts? No");
 
     // The list's lines are read as they show, and follow each assignment.
-    form->cmdDefaultClick();
+    logic().cmdDefaultClick();
     const QStringList lines = childNames(form->lstButtons);
     EXPECT_TRUE(lines.contains("Move up: Up")) << lines.join(" | ").toStdString();
     EXPECT_TRUE(lines.contains("Current Time: Button 10"));
@@ -114,18 +114,18 @@ TEST_F(ToolTest, MenuItemsToggleTheirFlagsAndCaptions) {
         EXPECT_EQ(item->isChecked(), state.checked);
         EXPECT_EQ(item->text(), state.caption);
     };
-    expect(form->mnuRemap, form->blnShowConflicts, {true, true, "&Display Mapping Conflicts? Yes"});
-    expect(form->mnuScroll, form->blnAutoScroll, {false, false, "&Automatically Scroll? no"});
+    expect(form->mnuRemap, logic().blnShowConflicts, {true, true, "&Display Mapping Conflicts? Yes"});
+    expect(form->mnuScroll, logic().blnAutoScroll, {false, false, "&Automatically Scroll? no"});
 
     // Through the menu itself, as a click or the keyboard would.
     form->mnuRemap->trigger();
     form->mnuScroll->trigger();
-    expect(form->mnuRemap, form->blnShowConflicts, {false, false, "&Display Mapping Conflicts? No"});
-    expect(form->mnuScroll, form->blnAutoScroll, {true, true, "&Automatically scroll? yes"});
+    expect(form->mnuRemap, logic().blnShowConflicts, {false, false, "&Display Mapping Conflicts? No"});
+    expect(form->mnuScroll, logic().blnAutoScroll, {true, true, "&Automatically scroll? yes"});
     form->mnuRemap->trigger();
     form->mnuScroll->trigger();
-    expect(form->mnuRemap, form->blnShowConflicts, {true, true, "&Display Mapping Conflicts? Yes"});
-    expect(form->mnuScroll, form->blnAutoScroll, {false, false, "&Automatically scroll? no"});
+    expect(form->mnuRemap, logic().blnShowConflicts, {true, true, "&Display Mapping Conflicts? Yes"});
+    expect(form->mnuScroll, logic().blnAutoScroll, {false, false, "&Automatically scroll? no"});
 }
 
 TEST_F(ToolTest, WelcomeAsksWithNoAsDefaultAndYesStartsTheTest) {
@@ -140,7 +140,7 @@ TEST_F(ToolTest, WelcomeAsksWithNoAsDefaultAndYesStartsTheTest) {
         EXPECT_EQ(welcome.buttons, plat::MessageButtons::YesNo);
         EXPECT_TRUE(welcome.defaultNo);
         const bool yes = answer == plat::MessageResult::Yes;
-        EXPECT_EQ(form->toneLooping(), yes);
+        EXPECT_EQ(logic().toneLooping(), yes);
         EXPECT_EQ(machine.shown.size(), yes ? 2u : 1u) << "Yes shows the test's instructions";
         form.reset();
     }
@@ -148,9 +148,9 @@ TEST_F(ToolTest, WelcomeAsksWithNoAsDefaultAndYesStartsTheTest) {
 
 TEST_F(ToolTest, ClosingTheWindowEndsWithoutSaving) {
     ASSERT_TRUE(start());
-    form->cmdDefaultClick();
+    logic().cmdDefaultClick();
     form->close();
-    EXPECT_TRUE(form->hasEnded());
+    EXPECT_TRUE(logic().hasEnded());
     EXPECT_EQ(machine.shown.back().text, "Your joystick settings were not saved");
     EXPECT_FALSE(readMapFile());
 }
