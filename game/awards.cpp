@@ -55,7 +55,7 @@ int32_t frmMain::goodItemReward(int32_t goodItems) {
 void frmMain::awardLevel() {
     stopSpeech();
 
-    double elapsed = static_cast<double>(tick()) - sngLevelStart;
+    const auto elapsed = static_cast<double>(tick() - sngLevelStart);
     int16_t tier = timeBonusTier(elapsed);
     if (tier != 0) addScore(timeBonusPoints(tier, elapsed));
     std::string seconds = wholeNumber(elapsed / 1000);

@@ -248,15 +248,15 @@ void frmMain::playAndWait(const std::string& name) {
 // they have; the key stays in lngKeyWaiting for the menu that follows.
 void frmMain::playBreakable(const std::string& name, int16_t minSeconds) {
     strMode = kModePlayBreakableSound;
-    const int64_t limit = int64_t{minSeconds} * 1000;
+    const int64_t limit = int64_t{minSeconds} * 1000;   // on the wall clock: a wait for the player
     loadSound(name, objSayBuffer);
     blnKeyWaiting = false;
-    const int64_t started = tick();
+    const int64_t started = tick(Clock::Wall);
     objSayBuffer->play(false);
     WaitingLoop loop(*this);
     for (;;) {
         loop.doEvents();
-        if (blnKeyWaiting && timePassed(static_cast<double>(started + limit))) break;
+        if (blnKeyWaiting && timePassed(started + limit, Clock::Wall)) break;
         if (!objSayBuffer->isPlaying()) break;
     }
     objSayBuffer->stop();
@@ -288,8 +288,8 @@ void frmMain::setMusic(bool on) {
 
 // One step of 50 hundredths of a decibel, at most one step in any 50 ms, within -3000..0.
 void frmMain::stepMusicVolume(bool up) {
-    if (!timePassed(sngVolumeTick + 50)) return;
-    sngVolumeTick = static_cast<double>(tick());
+    if (!timePassed(sngVolumeTick + 50, Clock::Wall)) return;
+    sngVolumeTick = tick(Clock::Wall);
     if (up) {
         if (lngMusicVolume >= 0) return;
         lngMusicVolume += 50;

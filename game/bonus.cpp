@@ -36,7 +36,7 @@ void frmMain::coinShower() {
     updateCoinPitches();
 
     WaitingLoop loop(*this);
-    while (!timeReached(static_cast<double>(lngBonusStart + lngBonusLength)) && intCoinsCollected != intCoinsNeeded) {
+    while (!timeReached(lngBonusStart + lngBonusLength) && intCoinsCollected != intCoinsNeeded) {
         inputStep();
         if (blnNearestCoins) runCoinSonar(); else placeAllCoins();
         pumpSpeech();
@@ -76,14 +76,12 @@ void frmMain::mineField() {
     beginBonusPlay();
 
     // The first wave falls a second into the round, however long the explanation took.
-    // The last wave is kept relative to the round's start, which a pause moves forward,
-    // so that a pause does not bring the next wave down at once.
     int64_t lastWaveFromStart = 0;
     const int64_t interval = lngDifficulty == 1 ? 5000 : lngDifficulty == 2 ? 3000 : 2000;
     WaitingLoop loop(*this);
-    while (!timeReached(static_cast<double>(lngBonusStart + lngBonusLength)) && !blnBlasted) {
+    while (!timeReached(lngBonusStart + lngBonusLength) && !blnBlasted) {
         inputStep();
-        if (timePassed(static_cast<double>(lngBonusStart + lastWaveFromStart + nextWaveAfter))) {
+        if (timePassed(lngBonusStart + lastWaveFromStart + nextWaveAfter)) {
             nextWaveAfter = interval;
             lastWaveFromStart = tick() - lngBonusStart;
             bombWave(++wave);

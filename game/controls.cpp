@@ -134,8 +134,8 @@ bool frmMain::isKeyOf(GameKey function, int virtualKey) const {
 void frmMain::sayScoreAndLevel() {
     stopSpeech();
     lngNumberToSay = lngScore;
-    sayNumber(sngScoreInfoTick >= static_cast<double>(tick() - 500));
-    sngScoreInfoTick = static_cast<double>(tick());
+    sayNumber(sngScoreInfoTick >= tick(Clock::Wall) - 500);
+    sngScoreInfoTick = tick(Clock::Wall);
     queueSpeech("sayPoints");
     sayLevel();
 }
@@ -183,13 +183,13 @@ void frmMain::onJoystickChanged() {
 // Closing the window ends the program from whatever loop runs, through the Unload event.
 void frmMain::onCloseRequested() { throw ProgramExit{}; }
 
-// The pause: the field falls silent, the pause music plays, and no game time passes
-// until P (pressed anew) or the joystick's pause function ends it. The key events of P
-// say whether the P that paused is still held.
+// The pause: the field falls silent, the pause music plays, and the game clock stands
+// still until P (pressed anew) or the joystick's pause function ends it. The key events
+// of P say whether the P that paused is still held.
 void frmMain::pauseGame() {
     const std::string mode = strMode;
-    if (!timeReached(static_cast<double>(lngResumeTick + 200))) return;
-    const int64_t pauseStart = tick();
+    if (!timeReached(lngResumeTick + 200, Clock::Wall)) return;
+    stopGameClock();
     strMode = kModePauseGame;
     stopObjectSounds();
     setMusic(false);
@@ -201,9 +201,10 @@ void frmMain::pauseGame() {
         pumpSpeech();
         loop.doEvents();
     }
-    lngResumeTick = tick();
+    lngResumeTick = tick(Clock::Wall);
     strMode = mode;
-    restoreObjectSounds(static_cast<double>(tick() - pauseStart));
+    startGameClock();
+    restoreObjectSounds();
     setPauseMusic(false);
     setMusic(true);
 }
@@ -236,18 +237,13 @@ void frmMain::stopObjectSounds() {
     });
 }
 
-// Plays the field's loops on from where they stopped and moves every stored deadline
-// on by the time spent away, so that a pause costs no game time. The movers' sounds
-// play again at their next step.
-void frmMain::restoreObjectSounds(double elapsed) {
+// Plays the field's loops on from where they stopped. The game clock stood still meanwhile,
+// so no stored time needs moving. The movers' sounds play again at their next step.
+void frmMain::restoreObjectSounds() {
     const auto resume = [](const SoundRef& sound) {
         if (sound) sound->play(true);
     };
-    const int64_t whole = static_cast<int64_t>(std::nearbyint(elapsed));
     if (!blnNearestCoins) startCoinLoops();
-    for (int i = 1; i <= intStreakNext && i <= kStreakSlots; ++i) arrStreakTimes[i] += whole;
-    // Every stored end time moves, running or not: a dose taken after the pause extends
-    // what is left of an effect's time exactly as it would have before.
     forEachFieldSound(Overloaded{
         [](CoinSlot&) {},   // started above, with the sonar's choice of coins
         [](Mover&) {},      // sound again at their next step
@@ -256,26 +252,15 @@ void frmMain::restoreObjectSounds(double elapsed) {
         },
         [&](SoundRef& fusionLoop) {
             if (blnWallFusion) resume(fusionLoop);
-            sngFusionExpiry += elapsed;
         },
         [&](TimedEffect& effect) {
             if (effect.blnActive) resume(effect.objLoop);
-            effect.sngExpiry += elapsed;
         },
         [&](Bomb& bomb) {
-            if (!bomb.blnActive) return;
-            resume(bomb.objTickSound);
-            bomb.sngFuseTime += elapsed;
+            if (bomb.blnActive) resume(bomb.objTickSound);
         },
         [&](OilSlick& slick) {
-            if (!slick.blnActive) return;
-            resume(slick.objSound);
-            slick.sngExpiry += elapsed;
+            if (slick.blnActive) resume(slick.objSound);
         },
     });
-    sngLevelStart += elapsed;
-    lngExperimentStart += whole;
-    lngBonusStart += whole;
-    arrMovers[1].lngFrozenUntil += whole;
-    // The nasty-item clock and the shot clock stay: either may act right after a pause.
 }

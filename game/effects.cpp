@@ -7,16 +7,16 @@
 
 namespace {
 
-constexpr double kRampMs = 8000;        // the loop rises during the last 8 seconds
-constexpr double kWarnMs = 2000;        // the warning plays 2 seconds before the end
-constexpr double kRampEveryMs = 200;    // pitch updates at most this often
-constexpr uint32_t kBaseHz = 22050;
+constexpr int64_t kRampMs = 8000;       // the loop rises during the last 8 seconds
+constexpr int64_t kWarnMs = 2000;       // the warning plays 2 seconds before the end
+constexpr int64_t kRampEveryMs = 200;   // pitch updates at most this often
+constexpr int64_t kBaseHz = 22050;
 
 }  // namespace
 
 // A dose taken while the effect runs adds a full dose to the time left.
-void frmMain::extendExpiry(double& expiry, double dose) {
-    double now = static_cast<double>(tick());
+void frmMain::extendExpiry(int64_t& expiry, int64_t dose) {
+    const int64_t now = tick();
     expiry = expiry > now ? expiry + dose : now + dose;
 }
 
@@ -28,7 +28,7 @@ void frmMain::startPlayerSpeedup() {
     if (effect.objLoop) effect.objLoop->play(true);
     intPlayerStepDelay = static_cast<int16_t>(intPlayerStepDelay - (intPlayerStepDelay == intNormalStepDelay ? 30 : 20));
     if (intPlayerStepDelay < 40) intPlayerStepDelay = 40;
-    extendExpiry(effect.sngExpiry, 15000.0 + lngPowerSurgeMs);
+    extendExpiry(effect.sngExpiry, 15000 + int64_t{lngPowerSurgeMs});
 }
 
 void frmMain::startInvisibility() {
@@ -36,7 +36,7 @@ void frmMain::startInvisibility() {
     effect.blnWarned = false;
     effect.blnActive = true;
     if (effect.objLoop) effect.objLoop->play(true);
-    extendExpiry(effect.sngExpiry, 15000.0 + lngPowerSurgeMs);
+    extendExpiry(effect.sngExpiry, 15000 + int64_t{lngPowerSurgeMs});
 }
 
 // The loop follows the robot (positionMover keeps it on the robot's square); the robot's
@@ -61,20 +61,20 @@ void frmMain::rampEffectPitch(bool good, int16_t kind) {
 }
 
 // 22050 Hz until the last 8 seconds, then rising 1 Hz per millisecond towards 30050.
-void frmMain::rampLoopPitch(plat::SoundBuffer* loop, double expiry) {
+void frmMain::rampLoopPitch(plat::SoundBuffer* loop, int64_t expiry) {
     if (!loop) return;
-    double now = static_cast<double>(tick());
+    const int64_t now = tick();
     if (expiry - kRampMs >= now) {
         loop->setFrequency(kBaseHz);
         return;
     }
-    loop->setFrequency(static_cast<uint32_t>(std::lrint(kBaseHz + (kRampMs - (expiry - now)))));
+    loop->setFrequency(static_cast<uint32_t>(kBaseHz + (kRampMs - (expiry - now))));
 }
 
 void frmMain::tickGoodEffects() {
     if (blnWallFusion) {
-        if (timePassed(sngFusionRampTick + kRampEveryMs)) {
-            sngFusionRampTick = static_cast<double>(tick());
+        if (timePassed(sngFusionRampTick + kRampEveryMs, Clock::Wall)) {
+            sngFusionRampTick = tick(Clock::Wall);
             rampLoopPitch(objFusionLoop.get(), sngFusionExpiry);
         }
         if (!blnFusionWarned && timeReached(sngFusionExpiry - kWarnMs)) {
@@ -91,8 +91,8 @@ void frmMain::tickGoodEffects() {
     for (int16_t kind : {int16_t{1}, int16_t{4}}) {
         TimedEffect& effect = arrGoodEffects[kind];
         if (!effect.blnActive) continue;
-        if (timePassed(arrGoodRampTicks[kind] + kRampEveryMs)) {
-            arrGoodRampTicks[kind] = static_cast<double>(tick());
+        if (timePassed(arrGoodRampTicks[kind] + kRampEveryMs, Clock::Wall)) {
+            arrGoodRampTicks[kind] = tick(Clock::Wall);
             rampEffectPitch(true, kind);
         }
         if (!effect.blnWarned && timeReached(effect.sngExpiry - kWarnMs)) {
@@ -113,8 +113,8 @@ void frmMain::tickGoodEffects() {
 void frmMain::tickBadEffects() {
     TimedEffect& effect = arrBadEffects[1];
     if (effect.blnActive) {
-        if (timePassed(arrBadRampTicks[1] + kRampEveryMs)) {
-            arrBadRampTicks[1] = static_cast<double>(tick());
+        if (timePassed(arrBadRampTicks[1] + kRampEveryMs, Clock::Wall)) {
+            arrBadRampTicks[1] = tick(Clock::Wall);
             rampEffectPitch(false, 1);
         }
         if (!effect.blnWarned && timeReached(effect.sngExpiry - kWarnMs)) {

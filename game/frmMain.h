@@ -41,6 +41,15 @@ inline constexpr int16_t kLearnSoundSlots = 40;   // entries of the sound-learni
 inline constexpr int16_t kLevelSlots = 200;       // levels the level log and the bonus-round plan cover
 inline constexpr int16_t kCheatCount = 12;        // the cheat codes
 
+// The two clocks a stored time is kept on, in whole milliseconds. Every deadline of the game
+// is kept on the game clock, which stands still while the game is paused or asks whether to
+// end: no stored time moves when play goes on, and a new timer needs no pause code. The few
+// times kept on the machine's clock on purpose say so where they are declared.
+enum class Clock {
+    Game,   // play time: stops for the pause and the exit question
+    Wall,   // the machine's time since start: runs on through both
+};
+
 // --- The texts and kinds the game compares. Each is named once here, so a mistyped one
 // fails to compile; the texts are the game's own. ---
 
@@ -84,10 +93,10 @@ struct Mover {
     bool blnActive = false;
     plat::SoundRef objSound;
     int16_t intStepDelay = 0;   // ms between steps
-    double sngLastStep = 0;     // tick of the latest step
+    int64_t sngLastStep = 0;    // wall clock: a pause holds no step back, so every mover may step after one
     std::string strTag;         // emptied when the mover is made and, for the robot, after a hit
     int16_t intKind = 0;        // kMoverRobot, kMoverRocket or kMoverShot
-    int64_t lngFrozenUntil = 0; // tick until which the mover stands still
+    int64_t lngFrozenUntil = 0; // game time until which the mover stands still
 };
 
 struct BoardItem {
@@ -105,14 +114,14 @@ struct Bomb {
     bool blnActive = false;
     plat::SoundRef objTickSound;   // a duplicate of "tick"
     plat::SoundRef objBlastSound;  // a duplicate of "explode"
-    double sngFuseTime = 0;
+    int64_t sngFuseTime = 0;    // game time
 };
 
 struct OilSlick {
     int16_t intX = 0, intY = 0;
     bool blnActive = false;
     plat::SoundRef objSound;    // its looping "oiltick" duplicate
-    double sngExpiry = 0;
+    int64_t sngExpiry = 0;      // game time
 };
 
 struct TimedEffect {
@@ -120,7 +129,7 @@ struct TimedEffect {
     plat::SoundRef objLoop;
     bool blnActive = false;
     bool blnWarned = false;
-    double sngExpiry = 0;
+    int64_t sngExpiry = 0;      // game time
     int16_t intCentreX = 0, intCentreY = 0, intRadius = 0;  // the hazard zone
 };
 
@@ -200,18 +209,19 @@ struct GameStatistics {
 // the difficulty.
 struct LevelState {
     // game/levels.cpp
-    double sngLevelStart = 0;            // the steal-time item moves it 30000 back
+    int64_t sngLevelStart = 0;           // game time; the steal-time item moves it 30000 back
     int16_t intCoinsNeeded = 0;          // the level's own coins and those the coin-spawn item added
     int16_t intCoinsCollected = 0;
     int32_t lngCoinQuota = 0;            // the level's own coins
     // game/items.cpp
     int32_t lngBadItemsThisLevel = 0;
-    double sngNextBadItemTime = 0;       // tick at which the next nasty item appears
+    // Wall clock: a nasty item may appear right after a pause, however long.
+    int64_t sngNextBadItemTime = 0;      // when the next nasty item appears
     // game/tools.cpp: the level's experiment timer
     bool blnNoExperiment = false, blnExperimentArmed = false;
-    int64_t lngExperimentStart = 0, lngExperimentDelay = 0;
+    int64_t lngExperimentStart = 0, lngExperimentDelay = 0;   // game time
     // game/weapons.cpp
-    double sngShotInterval = 0;          // drawn again after each shot
+    int64_t sngShotInterval = 0;         // ms, drawn again after each shot
     int16_t intBlastRange = 1;           // by difficulty: 1, 2, 3
 };
 
@@ -238,14 +248,20 @@ public:
     void seedRandom(uint32_t seed);
     int32_t randomBetween(int32_t low, int32_t high);
     double rnd();                        // uniform in [0, 1)
-    void waitSeconds(double s);
+    void waitSeconds(double s);          // on the wall clock: a wait for a sound, not play
     void addScore(int32_t n);
     void subtractScore(int32_t n);
     void addToLevelLog(const std::string& text);
     void addToPreviousLevelLog(const std::string& text);
     void nextLevelLogEntry(int32_t level);   // moves the log index on; a full log drops its oldest entry
-    int64_t tick();                      // the platform's millisecond clock, read to act on it
     void doEvents();                     // the yield, for work that goes on after it: at most 1 ms
+
+    // The game clock (see Clock): the machine's clock less the time it stood still.
+    int64_t lngClockStoppedMs = 0;       // how long the game clock has stood still, in all
+    int64_t lngClockStoppedAt = -1;      // the machine's time it stopped at; -1 while it runs
+    int64_t tick(Clock clock = Clock::Game);   // the time now, read to act on it
+    void stopGameClock();                // the pause and the exit question; stopped already, it stays so
+    void startGameClock();               // play goes on; running already, nothing changes
 
     // Waiting. The clock is compared with a stored time only through these three: a
     // comparison that is not yet true is a deadline, and the yield of a loop that waits
@@ -257,9 +273,11 @@ public:
     int64_t lngNextDeadline = INT64_MAX; // the earliest deadline found since the last waiting yield
     bool blnActedOnTime = false;         // something was due, or tick() was read, since the last waiting yield
     int64_t lngWaitingYields = 0;        // waiting yields so far
-    bool timeReached(double at);         // tick() >= at: due
-    bool timePassed(double at);          // tick() > at: due
-    bool stillBefore(double at);         // tick() <= at: a wait (a freeze) that ends after `at`, no action when over
+    bool timeReached(int64_t at, Clock clock = Clock::Game);   // tick() >= at: due
+    bool timePassed(int64_t at, Clock clock = Clock::Game);    // tick() > at: due
+    // tick() <= at: a wait (a freeze) that ends after `at`, no action when over.
+    bool stillBefore(int64_t at, Clock clock = Clock::Game);
+    int64_t machineTimeOf(int64_t at, Clock clock) const;   // when `at` comes on the machine's clock
 
     // A loop that waits for the player, a sound or the clock. Its yield sleeps until the
     // deadlines found since the previous waiting yield, when that yield was its own: they are
@@ -327,7 +345,7 @@ public:
     std::string strDirection;            // latest movement request, even if refused
     std::string strLastStep;             // latest step or warp taken
     int16_t intPlayerStepDelay = 130;
-    double sngPlayerLastStep = 0;
+    int64_t sngPlayerLastStep = 0;       // wall clock: the first step after a pause is not held back
     bool blnCtrlHeld = false;
     std::array<plat::SoundRef, 5> arrApproachSounds{};  // "approach1".."approach4" at 1..4
     void movePlayer(const std::string& direction);
@@ -379,11 +397,11 @@ public:
     bool blnHeldEscape = false, blnHeldPause = false, blnHeldPosition = false, blnHeldInventory = false;
     bool blnKeysFromBefore = false;   // keys down before play began or resumed: they act when pressed anew
     keymap::KeyMap arrGameKeys = keymap::defaultKeyMap();   // each function's keys; read at start-up, for the run
-    double sngScoreInfoTick = -1e9;      // tick of the last score-and-level request
+    int64_t sngScoreInfoTick = -1000000000;   // wall clock (the key acts in the pause): the last score request
     bool blnPauseRearmed = false;        // the joystick's pause was released since the last toggle
     bool blnResume = false;              // leave the pause loop
     bool blnPauseKeyHeld = false;        // P went down (to pause, resume or in any mode) and is not yet released
-    int64_t lngResumeTick = 0;           // tick when the last pause ended
+    int64_t lngResumeTick = 0;           // wall clock: when the last pause ended
     void inputStep();
     bool keyHeld(keymap::GameKey function) const;          // one of the function's keys is down
     bool isKeyOf(keymap::GameKey function, int virtualKey) const;  // a key event came from one of them
@@ -394,7 +412,7 @@ public:
     void onCloseRequested() override;    // the window was closed: the program ends
     void pauseGame();
     void stopObjectSounds();
-    void restoreObjectSounds(double elapsed);
+    void restoreObjectSounds();          // the field's loops play on after the pause or the question
     void setPauseMusic(bool on);
 
     // =====================================================================
@@ -405,7 +423,7 @@ public:
     plat::SoundRef objSayBuffer, objSpeechBuffer, objMusicBuffer, objPauseMusic, objGameMusic;
     bool blnGameMusicLoaded = false;     // "clatterbox" is in objGameMusic
     int32_t lngMusicVolume = 0;          // hundredths of a decibel, -3000..0
-    double sngVolumeTick = 0;            // tick of the last volume step
+    int64_t sngVolumeTick = 0;           // wall clock (the keys act in the pause): the last volume step
 
     // One slot for every sound of the start-up list (the tables keep their own).
     plat::SoundRef objBeatHighSound, objWackBulletsSound, objOnSound, objOffSound;
@@ -481,7 +499,7 @@ public:
     std::array<int16_t, kCoinSlots + 1> arrCoinSweep{};  // coin indexes of the sweep, nearest first
     int16_t intSweepCount = 0;
     int16_t intSweepIndex = 0;           // next entry of the sweep to ping
-    double sngSweepTick = 0;             // tick of the latest ping; 0: the next may follow at once
+    int64_t sngSweepTick = 0;            // wall clock: the latest ping; 0: the next may follow at once
     float soundX(int16_t x) const;       // a cell's x as heard: mirrored when the speakers are swapped
     void placeSound3D(const plat::SoundRef& sound, int16_t x, int16_t y);  // a source on a cell
     void placeListener();
@@ -652,7 +670,7 @@ public:
     // blnBlasted is cleared as a mine field begins); the bomb counts are in GameState, the shot
     // interval and the blast range in LevelState.
     std::array<Bomb, kBombSlots + 1> arrBombs{};     // at most 49 lie at once; slot 50 stays unused
-    double sngLastShotTime = 0;          // tick of the robot's latest shot
+    int64_t sngLastShotTime = 0;         // wall clock: the robot's latest shot; one may come right after a pause
     bool blnBlasted = false;             // a bomb of the mine field went off in range
     bool levelHasRocket();
     void setUpRocket();                  // level start: create the rocket or set its pace
@@ -715,7 +733,7 @@ public:
     // table); the counts, the streak's length and the armor are in GameState, the nasty-item
     // clock in LevelState.
     std::array<BoardItem, kItemSlots + 1> arrBoardItems{};   // slots 1..39 hold items; pieces may also use 40
-    std::array<int64_t, kStreakSlots + 1> arrStreakTimes{};   // ticks of recent coins, entries 1..intStreakNext-1
+    std::array<int64_t, kStreakSlots + 1> arrStreakTimes{};   // game times of recent coins, entries 1..intStreakNext-1
     void createItem(bool good);
     int16_t firstFreeItemSlot();         // lowest inactive slot 1..40, else 0
     bool isSquareTaken(int16_t x, int16_t y);
@@ -758,17 +776,17 @@ public:
     // Lifetimes: the run. A new game ends every effect of kinds 1..6 (only their blnActive: the
     // sounds stay); the wall fusion under way is in GameState.
     std::array<TimedEffect, 11> arrGoodEffects{}, arrBadEffects{};   // by item kind
-    std::array<double, 11> arrGoodRampTicks{}, arrBadRampTicks{};    // last pitch update of each loop
-    double sngFusionExpiry = 0;
+    std::array<int64_t, 11> arrGoodRampTicks{}, arrBadRampTicks{};  // wall clock: last pitch update of each loop
+    int64_t sngFusionExpiry = 0;         // game time
     bool blnFusionWarned = false;
-    double sngFusionRampTick = 0;
+    int64_t sngFusionRampTick = 0;       // wall clock, as the ramp ticks above
     plat::SoundRef objFusionLoop;        // "fusion", looped while the wall fusion runs
     void startPlayerSpeedup();
     void startInvisibility();
     void startRobotSpeedup();
-    void extendExpiry(double& expiry, double dose);
+    void extendExpiry(int64_t& expiry, int64_t dose);
     void rampEffectPitch(bool good, int16_t kind);
-    void rampLoopPitch(plat::SoundBuffer* loop, double expiry);
+    void rampLoopPitch(plat::SoundBuffer* loop, int64_t expiry);
     void tickGoodEffects();
     void tickBadEffects();
 
@@ -797,7 +815,7 @@ public:
     // =====================================================================
     // Lifetimes: the run; the round's clock is set as it starts. The round's length and the power
     // surge are in GameState.
-    int64_t lngBonusStart = 0;           // tick at which the round's clock started
+    int64_t lngBonusStart = 0;           // game time at which the round's clock started
     void coinShower();
     void mineField();
     void waitForSpeech();

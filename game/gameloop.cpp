@@ -12,6 +12,7 @@ void frmMain::startGame() {
 // from the difficulty, the cheats and the options is set after the clearing.
 void frmMain::newGame() {
     strMode = kModeGame;
+    startGameClock();
     lngMusicVolume = lngSavedVolume;
     if (blnUseJoystick) setUpJoystick();
     else releaseJoystick();
@@ -63,7 +64,7 @@ void frmMain::gamePass() {
     tickBadEffects();
     badItemTimer();
     robotShoots();
-    if (blnExperimentArmed && timePassed(static_cast<double>(lngExperimentStart + lngExperimentDelay)))
+    if (blnExperimentArmed && timePassed(lngExperimentStart + lngExperimentDelay))
         placeExperimentPieces();
     pumpSpeech();
     objGameLoop.doEvents();

@@ -40,6 +40,7 @@ void frmMain::fileHighScore() {
 }
 
 void frmMain::gameOver() {
+    startGameClock();   // an exit question answered with Enter left it standing
     strMode = kModePlaySound;
     setMusic(false);
     setPauseMusic(false);

@@ -6,7 +6,7 @@
 void frmMain::checkCollisions() {
     for (int16_t i = 1; i <= kMoverSlots; ++i) {
         const Mover& m = arrMovers[i];
-        if (!m.blnActive || stillBefore(static_cast<double>(m.lngFrozenUntil))) continue;
+        if (!m.blnActive || stillBefore(m.lngFrozenUntil)) continue;
         // A hit moves the player, so later slots are compared with the new square.
         if (m.intX != intPlayerX || m.intY != intPlayerY) continue;
         switch (m.intKind) {
@@ -129,7 +129,7 @@ void frmMain::createHazard() {
     }
 
     // A second zone while one runs moves it and adds 15 s to the old end.
-    const auto now = static_cast<double>(tick());
+    const int64_t now = tick();
     zone.sngExpiry = zone.sngExpiry > now ? zone.sngExpiry + 15000 : now + 15000;
 }
 

@@ -258,12 +258,12 @@ int32_t frmMain::badItemWait() {
 }
 
 void frmMain::scheduleNextBadItem() {
-    sngNextBadItemTime = static_cast<double>(tick()) + badItemWait();
+    sngNextBadItemTime = tick(Clock::Wall) + badItemWait();
 }
 
-// Once per pass. The clock is not moved by a pause, so an item may follow one at once.
+// Once per pass. The clock is the wall's, so an item may follow a pause at once.
 void frmMain::badItemTimer() {
-    if (!timeReached(sngNextBadItemTime)) return;
+    if (!timeReached(sngNextBadItemTime, Clock::Wall)) return;
     createItem(false);
     ++lngBadItemsThisLevel;
     scheduleNextBadItem();

@@ -37,7 +37,7 @@ void frmMain::startLevel() {
 
     drawShotInterval();
     setUpRocket();
-    sngLevelStart = static_cast<double>(tick());
+    sngLevelStart = tick();
     scheduleNextBadItem();
     intBlastRange = static_cast<int16_t>(lngDifficulty == 3 ? 3 : lngDifficulty == 2 ? 2 : 1);
 

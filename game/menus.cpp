@@ -158,10 +158,10 @@ void frmMain::mainMenu() {
 }
 
 // Escape during play: Enter ends the game, any other key but the exit function's own goes
-// on with it, and no game time passes while the question is asked.
+// on with it, and the game clock stands still while the question is asked.
 void frmMain::confirmExit() {
     const std::string previousMode = strMode;
-    const int64_t asked = tick();
+    stopGameClock();
     strMode = kModePlayBreakableSound;
     blnSpaceWaiting = false;
     stopObjectSounds();
@@ -187,8 +187,8 @@ void frmMain::confirmExit() {
     blnKeysFromBefore = true;
     strMode = previousMode;
     // Asked inside a pause, the game goes on being paused: the field stays silent under the
-    // pause music, and the pause's end moves every deadline on by its whole length, which
-    // holds the question's time already.
+    // pause music, and the game clock stands still until the pause ends.
     if (previousMode == kModePauseGame) return;
-    restoreObjectSounds(static_cast<double>(tick() - asked));
+    startGameClock();
+    restoreObjectSounds();
 }

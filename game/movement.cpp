@@ -21,14 +21,14 @@ void frmMain::movePlayer(const std::string& direction) {
     strDirection = direction;
     if (strMode != kModeGame) return;
     const int16_t delay = blnCtrlHeld ? intNormalStepDelay : intPlayerStepDelay;
-    if (!timePassed(sngPlayerLastStep + delay)) return;
+    if (!timePassed(sngPlayerLastStep + delay, Clock::Wall)) return;
 
     int x = intPlayerX, y = intPlayerY;
     stepBy(direction, x, y);
     if (isInsideField(x, y)) {
         intPlayerX = static_cast<int16_t>(x);
         intPlayerY = static_cast<int16_t>(y);
-        sngPlayerLastStep = static_cast<double>(tick());
+        sngPlayerLastStep = tick(Clock::Wall);
         strLastStep = direction;
         if (arrGoodEffects[1].blnActive) playWalkFast();
         checkCoinPickup();
@@ -41,7 +41,7 @@ void frmMain::movePlayer(const std::string& direction) {
         ++lngMoves;
     } else if (blnWallFusion) {
         wallWarp(direction);
-        sngPlayerLastStep = static_cast<double>(tick());
+        sngPlayerLastStep = tick(Clock::Wall);
         strLastStep = direction;
         checkCoinPickup();
         pickUpItems(true);

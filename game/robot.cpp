@@ -83,10 +83,10 @@ void frmMain::playStepSound(int16_t slot) {
 void frmMain::stepMovers() {
     for (int16_t i = 1; i <= kMoverSlots; ++i) {
         Mover& m = arrMovers[i];
-        if (!m.blnActive || stillBefore(static_cast<double>(m.lngFrozenUntil))) continue;
+        if (!m.blnActive || stillBefore(m.lngFrozenUntil)) continue;
         const int16_t oldX = m.intX, oldY = m.intY;
-        if (!timeReached(m.sngLastStep + m.intStepDelay)) continue;
-        m.sngLastStep = static_cast<double>(tick());
+        if (!timeReached(m.sngLastStep + m.intStepDelay, Clock::Wall)) continue;
+        m.sngLastStep = tick(Clock::Wall);
 
         if (m.intX == m.intTargetX && m.intY == m.intTargetY) {
             if (m.intKind == kMoverRocket) {

@@ -130,7 +130,7 @@ void frmMain::useNeutralizer() {
         bomb.blnActive = false;
     }
     lngBombsOnBoard = 0;
-    double ended = static_cast<double>(tick()) - 1;
+    const int64_t ended = tick() - 1;
     arrBadEffects[1].sngExpiry = ended;
     arrBadEffects[2].sngExpiry = ended;
 }

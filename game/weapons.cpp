@@ -136,9 +136,9 @@ double frmMain::drawShotStepDelay() {
 
 void frmMain::robotShoots() {
     if (!robotCanShoot()) return;
-    if (!timeReached(sngLastShotTime + sngShotInterval)) return;
+    if (!timeReached(sngLastShotTime + sngShotInterval, Clock::Wall)) return;
     drawShotInterval();
-    sngLastShotTime = static_cast<double>(tick());
+    sngLastShotTime = tick(Clock::Wall);
     const Mover& robot = arrMovers[1];
     // A player level with the robot on an axis draws the shot to the + side.
     const auto targetX = static_cast<int16_t>(intPlayerX < robot.intX ? -halfWidth() : halfWidth());
@@ -173,7 +173,7 @@ void frmMain::scatterBombs(int32_t count, bool mineField) {
         bomb.intY = y;
         lngBombsOnBoard += 1;
 
-        const auto now = static_cast<double>(tick());
+        const int64_t now = tick();
         if (lngDifficulty >= 1 && lngDifficulty <= 3) {
             int32_t fuse;
             if (mineField) {

@@ -230,81 +230,49 @@ TEST_F(ControlsTest, DuringAPauseTheTimeIsSpokenButToolsDoNothing) {
     EXPECT_EQ(fake.count("noItems", "play"), 0u);
 }
 
-TEST_F(ControlsTest, APauseMovesEveryStoredDeadlineOnByItsLengthButTheShotAndNastyItemClocks) {
-    // Something of every kind that keeps time.
-    const double now = static_cast<double>(fake.nowMs());
-    game.blnWallFusion = true;
-    game.sngFusionExpiry = now + 10000;
-    game.arrBadEffects[2].blnActive = true;  // the hazard zone
-    game.arrBadEffects[2].sngExpiry = now + 10000;
-    game.arrGoodEffects[4].blnActive = true;  // invisibility
-    game.arrGoodEffects[4].sngExpiry = now + 12000;
-    game.arrGoodEffects[1].blnActive = false;  // a speed-up's time left over, not running
-    game.arrGoodEffects[1].sngExpiry = now + 5000;
-    game.arrBombs[3].blnActive = true;
-    game.arrBombs[3].sngFuseTime = now + 9000;
-    game.arrOilSlicks[2].blnActive = true;
-    game.arrOilSlicks[2].sngExpiry = now + 8000;
-    game.intStreakNext = 2;
-    game.arrStreakTimes[1] = fake.nowMs() - 100;
-    game.lngExperimentStart = fake.nowMs();
-    game.lngBonusStart = fake.nowMs();
-    game.arrMovers[1].lngFrozenUntil = fake.nowMs() + 3000;
-    // Both clocks lie beyond the pause, so that neither acts and each is read as it was left.
-    game.sngNextBadItemTime = now + 600000;
-    game.sngLastShotTime = now + 600000;
-
-    struct Deadline {
-        const char* name;
-        std::function<double()> read;
-        bool moves = true;
-    };
-    const Deadline deadlines[] = {
-        {"level start", [&] { return game.sngLevelStart; }},
-        {"fusion", [&] { return game.sngFusionExpiry; }},
-        {"hazard", [&] { return game.arrBadEffects[2].sngExpiry; }},
-        {"invisibility", [&] { return game.arrGoodEffects[4].sngExpiry; }},
-        {"speed-up left over", [&] { return game.arrGoodEffects[1].sngExpiry; }},
-        {"bomb fuse", [&] { return game.arrBombs[3].sngFuseTime; }},
-        {"oil slick", [&] { return game.arrOilSlicks[2].sngExpiry; }},
-        {"coin streak", [&] { return static_cast<double>(game.arrStreakTimes[1]); }},
-        {"experiment", [&] { return static_cast<double>(game.lngExperimentStart); }},
-        {"bonus round", [&] { return static_cast<double>(game.lngBonusStart); }},
-        {"robot frozen", [&] { return static_cast<double>(game.arrMovers[1].lngFrozenUntil); }},
-        // A nasty item or a shot may come right after a pause.
-        {"next nasty item", [&] { return game.sngNextBadItemTime; }, false},
-        {"last shot", [&] { return game.sngLastShotTime; }, false},
-    };
-    std::vector<double> before;
-    for (const Deadline& d : deadlines) before.push_back(d.read());
-
+// The game clock stands still through a pause, so a deadline kept on it comes the pause's
+// length later with no pause code of its own: a timer of the game's (a bomb's fuse) and a
+// new one that is only a stored time. The wall clock runs on: the nasty item that fell due
+// during the pause appears at once after it.
+TEST_F(ControlsTest, APauseHoldsBackEveryGameDeadlineButNotTheWallClock) {
     const int64_t t = fake.nowMs();
-    int64_t pausedAt = 0;
+    const int64_t newTimer = game.tick() + 5000;
+    Bomb& bomb = game.arrBombs[3];
+    bomb.blnActive = true;
+    bomb.sngFuseTime = game.tick() + 9000;
+    bomb.intX = 5;   // out of the player's range
+    bomb.intY = 5;
+    bomb.objTickSound->play(true);
+    game.sngNextBadItemTime = t + 30000;
+    const int32_t nastyItemsBefore = game.lngBadItemsCreated;
+
     fake.tapKey(t + 10, "P", 50);
-    fake.at(t + 20, [&] { pausedAt = fake.nowMs(); });
     fake.tapKey(t + 60010, "P", 50);
-    int64_t resumedAt = 0;
+    int64_t gameClockInPause = -1;
+    fake.at(t + 30000, [&] { gameClockInPause = game.tick(); });
     runGuarded([&] {
-        while (resumedAt == 0) {
-            game.gamePass();
-            if (game.lngResumeTick != 0) resumedAt = game.lngResumeTick;
-        }
+        while (game.lngResumeTick == 0) game.gamePass();
     });
     ASSERT_EQ(game.strMode, "game");
-    const double length = static_cast<double>(resumedAt - t);
-    for (size_t i = 0; i < before.size(); ++i) {
-        SCOPED_TRACE(deadlines[i].name);
-        if (!deadlines[i].moves) {
-            EXPECT_EQ(deadlines[i].read(), before[i]);
-            continue;
+    const int64_t stood = game.lngClockStoppedMs;
+    EXPECT_NEAR(static_cast<double>(stood), 60000, 15);
+    EXPECT_LE(gameClockInPause, t + 20);
+    EXPECT_TRUE(bomb.objTickSound->isPlaying()) << "the field sounds again once the pause ends";
+
+    game.gamePass();
+    EXPECT_EQ(game.lngBadItemsCreated, nastyItemsBefore + 1) << "the nasty item's clock ran through the pause";
+
+    int64_t newTimerAt = 0, blastAt = 0;
+    runGuarded([&] {
+        while (newTimerAt == 0 || blastAt == 0) {
+            game.gamePass();
+            if (newTimerAt == 0 && game.timeReached(newTimer)) newTimerAt = fake.nowMs();
+            if (blastAt == 0 && !bomb.blnActive) blastAt = fake.nowMs();
         }
-        EXPECT_NEAR(deadlines[i].read() - before[i], 60000, 15);
-        EXPECT_LE(deadlines[i].read() - before[i], length);
-    }
-    EXPECT_GT(pausedAt, 0);
-    // The field was silent during the pause and sounds again after it.
-    EXPECT_GE(fake.count("tick", "stop"), 1u);
-    EXPECT_TRUE(game.arrBombs[3].objTickSound->isPlaying());
+    });
+    EXPECT_NEAR(static_cast<double>(newTimerAt - t), static_cast<double>(5000 + stood), 15);
+    EXPECT_NEAR(static_cast<double>(blastAt - t), static_cast<double>(9000 + stood), 15);
+    EXPECT_EQ(game.lngBombsAvoided, 1);
 }
 
 TEST_F(ControlsTest, EscapeAsksOnceAndOnlyEnterEndsTheGame) {
@@ -321,13 +289,12 @@ TEST_F(ControlsTest, EscapeAsksOnceAndOnlyEnterEndsTheGame) {
 }
 
 // Escape inside a pause asks over the pause music; going on leaves the game paused with
-// the field silent, and the pause's end moves the deadlines on by the pause alone.
+// the field silent, and the game clock stands still for the pause alone.
 TEST_F(ControlsTest, GoingOnFromTheExitQuestionInsideAPauseKeepsThePause) {
     Bomb& bomb = game.arrBombs[3];
     bomb.blnActive = true;
-    bomb.sngFuseTime = static_cast<double>(fake.nowMs()) + 600000;
+    bomb.sngFuseTime = game.tick() + 600000;
     bomb.objTickSound->play(true);
-    const double fuse = bomb.sngFuseTime, levelStart = game.sngLevelStart;
     const int64_t t = fake.nowMs();
     std::string modeAfterGoingOn;
     bool tickingAfterGoingOn = true, pauseMusicAfterGoingOn = false;
@@ -348,10 +315,9 @@ TEST_F(ControlsTest, GoingOnFromTheExitQuestionInsideAPauseKeepsThePause) {
     EXPECT_EQ(modeAfterGoingOn, "pause game");
     EXPECT_FALSE(tickingAfterGoingOn);
     EXPECT_TRUE(pauseMusicAfterGoingOn);
-    const double length = static_cast<double>(game.lngResumeTick - t);
-    EXPECT_NEAR(bomb.sngFuseTime - fuse, 6000, 15);
-    EXPECT_LE(bomb.sngFuseTime - fuse, length);
-    EXPECT_NEAR(game.sngLevelStart - levelStart, 6000, 15);
+    const int64_t length = game.lngResumeTick - t;
+    EXPECT_NEAR(static_cast<double>(game.lngClockStoppedMs), 6000, 15);
+    EXPECT_LE(game.lngClockStoppedMs, length);
     EXPECT_TRUE(bomb.objTickSound->isPlaying()) << "the field sounds again once the pause ends";
 }
 

@@ -168,7 +168,7 @@ TEST_F(MenusTest, InTheExitConfirmationOnlyEnterEndsTheGame) {
         startGameDirect(1);
         freezeMovers();
         const int64_t start = fake.nowMs();
-        const double levelStart = game.sngLevelStart;
+        const int64_t stoodBefore = fake.nowMs() - game.tick();
         for (size_t k = 0; k < c.keys.size(); ++k) fake.tapKey(start + 100 * static_cast<int64_t>(k + 1), c.keys[k]);
         fake.endRunAt(start + 60000);
         const Ended ended = runGuarded([this] { game.confirmExit(); });
@@ -183,8 +183,8 @@ TEST_F(MenusTest, InTheExitConfirmationOnlyEnterEndsTheGame) {
         EXPECT_EQ(game.strMode, "game");
         EXPECT_GT(game.lngHealth, 0);
         EXPECT_FALSE(game.objSayBuffer->isPlaying());
-        // No game time passed while the question was asked.
-        EXPECT_NEAR(game.sngLevelStart - levelStart, static_cast<double>(asked), 1.0);
+        // The game clock stood still while the question was asked.
+        EXPECT_NEAR(static_cast<double>(fake.nowMs() - game.tick() - stoodBefore), static_cast<double>(asked), 1.0);
         fake.advance(500);
         fake.doEvents();
     }
