@@ -90,7 +90,7 @@ void frmMain::awardLevel() {
             queueSpeech("permaspeed");
             intNormalStepDelay = static_cast<int16_t>(std::max(60, intNormalStepDelay - 5));
             // The new pace applies at once unless a speed-up is running, which ends at it.
-            if (!arrGoodEffects[1].blnActive) intPlayerStepDelay = intNormalStepDelay;
+            if (!arrGoodEffects[GoodItem::Speedup].blnActive) intPlayerStepDelay = intNormalStepDelay;
             addToPreviousLevelLog("You were awarded a permanent speed increase as a health bonus");
             break;
         default:

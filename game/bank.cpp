@@ -203,25 +203,25 @@ void frmMain::loadSoundBank() {
     loadBankSound("badGone", objBadGoneSound);
     loadBankSound("goodWarn", objGoodWarnSound);
     loadBankSound("badWarn", objBadWarnSound);
-    loadBankSound("userSpeedup", arrGoodEffects[1].objAnnounce);
-    loadBankSound("userHealth", arrGoodEffects[2].objAnnounce);
-    loadBankSound("userPoints", arrGoodEffects[3].objAnnounce);
-    loadBankSound("userInvisible", arrGoodEffects[4].objAnnounce);
-    loadBankSound("userSafe", arrGoodEffects[5].objAnnounce);
-    loadBankSound("userSpawn", arrGoodEffects[6].objAnnounce);
-    loadBankSound("experimentPiece", arrGoodEffects[10].objAnnounce);
-    loadBankSound("walkSpeedup", arrGoodEffects[1].objLoop);
-    loadBankSound("walkInvisible", arrGoodEffects[4].objLoop);
+    loadBankSound("userSpeedup", arrGoodEffects[GoodItem::Speedup].objAnnounce);
+    loadBankSound("userHealth", arrGoodEffects[GoodItem::Health].objAnnounce);
+    loadBankSound("userPoints", arrGoodEffects[GoodItem::Points].objAnnounce);
+    loadBankSound("userInvisible", arrGoodEffects[GoodItem::Invisibility].objAnnounce);
+    loadBankSound("userSafe", arrGoodEffects[GoodItem::Armor].objAnnounce);
+    loadBankSound("userSpawn", arrGoodEffects[GoodItem::CoinSpawn].objAnnounce);
+    loadBankSound("experimentPiece", arrGoodEffects[GoodItem::Piece].objAnnounce);
+    loadBankSound("walkSpeedup", arrGoodEffects[GoodItem::Speedup].objLoop);
+    loadBankSound("walkInvisible", arrGoodEffects[GoodItem::Invisibility].objLoop);
     // A second "fusion" of its own: the loop of the wall fusion at work.
     loadBankSound("fusion", objFusionLoop);
-    loadBankSound("enemySpeedup", arrBadEffects[1].objAnnounce);
-    loadBankSound("hazard", arrBadEffects[2].objAnnounce);
-    loadBankSound("stealTime", arrBadEffects[3].objAnnounce);
-    loadBankSound("bombs", arrBadEffects[4].objAnnounce);
-    loadBankSound("stealLevel", arrBadEffects[5].objAnnounce);
-    loadBankSound("enemyLaugh", arrBadEffects[6].objAnnounce);
-    loadBankSound("speedupEnemy", arrBadEffects[1].objLoop);
-    loadBankSound("hazardLoop", arrBadEffects[2].objLoop);
+    loadBankSound("enemySpeedup", arrBadEffects[BadItem::RobotSpeedup].objAnnounce);
+    loadBankSound("hazard", arrBadEffects[BadItem::Hazard].objAnnounce);
+    loadBankSound("stealTime", arrBadEffects[BadItem::StealTime].objAnnounce);
+    loadBankSound("bombs", arrBadEffects[BadItem::Bombs].objAnnounce);
+    loadBankSound("stealLevel", arrBadEffects[BadItem::DropLevel].objAnnounce);
+    loadBankSound("enemyLaugh", arrBadEffects[BadItem::Nothing].objAnnounce);
+    loadBankSound("speedupEnemy", arrBadEffects[BadItem::RobotSpeedup].objLoop);
+    loadBankSound("hazardLoop", arrBadEffects[BadItem::Hazard].objLoop);
 }
 
 void frmMain::loadGameMusic() {
@@ -247,7 +247,7 @@ void frmMain::playAndWait(const std::string& name) {
 // A key pressed before minSeconds have passed is remembered and ends the prompt once
 // they have; the key stays in lngKeyWaiting for the menu that follows.
 void frmMain::playBreakable(const std::string& name, int16_t minSeconds) {
-    strMode = kModePlayBreakableSound;
+    strMode = Mode::PlayBreakableSound;
     const int64_t limit = int64_t{minSeconds} * 1000;   // on the wall clock: a wait for the player
     loadSound(name, objSayBuffer);
     blnKeyWaiting = false;
@@ -297,7 +297,7 @@ void frmMain::stepMusicVolume(bool up) {
         if (lngMusicVolume < -2999) return;
         lngMusicVolume -= 50;
     }
-    const plat::SoundRef& music = strMode == kModeGame ? objMusicBuffer : objPauseMusic;
+    const plat::SoundRef& music = strMode == Mode::Game ? objMusicBuffer : objPauseMusic;
     if (music) music->setVolume(lngMusicVolume);
 }
 
@@ -342,7 +342,7 @@ void frmMain::clearField() {
                                       &objBadWarnSound, &objGoodGetSound, &objBadGetSound}) {
         stopAndRewind(*cue);
     }
-    for (auto* effects : {&arrGoodEffects, &arrBadEffects}) {
+    for (auto* effects : {&arrGoodEffects.entries, &arrBadEffects.entries}) {
         for (int i = 1; i <= kTimedEffectKinds; ++i) {
             TimedEffect& effect = (*effects)[i];
             stopAndRewind(effect.objLoop);

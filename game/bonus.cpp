@@ -109,7 +109,7 @@ void frmMain::mineField() {
 
 // The round starts: the player in its corner, the clock running.
 void frmMain::beginBonusPlay() {
-    strMode = kModeGame;
+    strMode = Mode::Game;
     lngBonusStart = tick();
     intPlayerX = -10;
     intPlayerY = -10;

@@ -38,8 +38,8 @@ void frmMain::inputStep() {
     const auto firesOnce = [acting](bool held, bool modeFits, bool& latch) {
         return ::firesOnce(held, modeFits || !acting, latch) && acting;
     };
-    const bool playing = strMode == kModeGame;
-    const bool inPlay = playing || strMode == kModePauseGame;
+    const bool playing = strMode == Mode::Game;
+    const bool inPlay = playing || strMode == Mode::PauseGame;
 
     blnCtrlHeld = down(GameKey::BasePace);
 
@@ -56,7 +56,7 @@ void frmMain::inputStep() {
     else if (left) movePlayer("left");
     else if (up) movePlayer("up");
     else if (downward) movePlayer("down");
-    else if (arrGoodEffects[1].blnActive) stopAndRewind(objWalkFastSound);
+    else if (arrGoodEffects[GoodItem::Speedup].blnActive) stopAndRewind(objWalkFastSound);
 
     if (firesOnce(down(GameKey::EndLevel) || blnJoyEndLevel, playing, blnHeldEndLevel)) endLevelEarly();
     if (firesOnce(down(GameKey::Time) || blnJoyTime, true, blnHeldTime) && inPlay) {
@@ -92,7 +92,7 @@ void frmMain::inputStep() {
         sayHealth();
     }
     if (firesOnce(down(GameKey::Exit), true, blnHeldEscape)) confirmExit();
-    if (firesOnce(down(GameKey::Pause) || blnJoyPause, strMode == kModeGame, blnHeldPause)) pauseGame();
+    if (firesOnce(down(GameKey::Pause) || blnJoyPause, strMode == Mode::Game, blnHeldPause)) pauseGame();
 
     // The joystick's pause function, released and pressed again, ends a pause.
     if (!down(GameKey::Pause) && !blnJoyPause) {
@@ -141,7 +141,7 @@ void frmMain::sayScoreAndLevel() {
 }
 
 void frmMain::onKeyDown(int virtualKey, int shift) {
-    if (strMode == kModePlayBreakableSound) {
+    if (strMode == Mode::PlayBreakableSound) {
         blnKeyWaiting = true;
         lngKeyWaiting = virtualKey;
         blnExitKeyWaiting = isKeyOf(GameKey::Exit, virtualKey);
@@ -153,7 +153,7 @@ void frmMain::onKeyDown(int virtualKey, int shift) {
         }
     }
     typeCheatKey(virtualKey);
-    if (strMode == kModeMenu) {
+    if (strMode == Mode::Menu) {
         const bool backTab = virtualKey == VK_TAB && shift == ShiftKey;
         if (virtualKey == VK_DOWN || (virtualKey == VK_TAB && !backTab)) blnMenuDown = true;
         if (virtualKey == VK_UP || backTab) blnMenuUp = true;
@@ -167,7 +167,7 @@ void frmMain::onKeyDown(int virtualKey, int shift) {
     // P is followed in every mode, so that a press and release that both fall within one
     // pass (the pass then sees P down and pauses) leaves P free to end the pause.
     if (isKeyOf(GameKey::Pause, virtualKey)) {
-        if ((strMode == kModePauseGame || strMode == kModePlaySound) && !blnPauseKeyHeld) blnResume = true;
+        if ((strMode == Mode::PauseGame || strMode == Mode::PlaySound) && !blnPauseKeyHeld) blnResume = true;
         blnPauseKeyHeld = true;
     }
 }
@@ -187,10 +187,10 @@ void frmMain::onCloseRequested() { throw ProgramExit{}; }
 // still until P (pressed anew) or the joystick's pause function ends it. The key events
 // of P say whether the P that paused is still held.
 void frmMain::pauseGame() {
-    const std::string mode = strMode;
+    const Mode mode = strMode;
     if (!timeReached(lngResumeTick + 200, Clock::Wall)) return;
     stopGameClock();
-    strMode = kModePauseGame;
+    strMode = Mode::PauseGame;
     stopObjectSounds();
     setMusic(false);
     setPauseMusic(true);

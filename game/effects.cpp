@@ -22,7 +22,7 @@ void frmMain::extendExpiry(int64_t& expiry, int64_t dose) {
 
 // 130 -> 100 -> 80 -> 60 -> 40: the first dose takes 30 off the normal pace, later ones 20.
 void frmMain::startPlayerSpeedup() {
-    TimedEffect& effect = arrGoodEffects[1];
+    TimedEffect& effect = arrGoodEffects[GoodItem::Speedup];
     effect.blnWarned = false;
     effect.blnActive = true;
     if (effect.objLoop) effect.objLoop->play(true);
@@ -32,7 +32,7 @@ void frmMain::startPlayerSpeedup() {
 }
 
 void frmMain::startInvisibility() {
-    TimedEffect& effect = arrGoodEffects[4];
+    TimedEffect& effect = arrGoodEffects[GoodItem::Invisibility];
     effect.blnWarned = false;
     effect.blnActive = true;
     if (effect.objLoop) effect.objLoop->play(true);
@@ -42,7 +42,7 @@ void frmMain::startInvisibility() {
 // The loop follows the robot (positionMover keeps it on the robot's square); the robot's
 // pace has no lower limit.
 void frmMain::startRobotSpeedup() {
-    TimedEffect& effect = arrBadEffects[1];
+    TimedEffect& effect = arrBadEffects[BadItem::RobotSpeedup];
     effect.blnWarned = false;
     effect.blnActive = true;
     Mover& robot = arrMovers[1];
@@ -55,8 +55,7 @@ void frmMain::startRobotSpeedup() {
     extendExpiry(effect.sngExpiry, 15000);
 }
 
-void frmMain::rampEffectPitch(bool good, int16_t kind) {
-    TimedEffect& effect = good ? arrGoodEffects[kind] : arrBadEffects[kind];
+void frmMain::rampEffectPitch(const TimedEffect& effect) {
     rampLoopPitch(effect.objLoop.get(), effect.sngExpiry);
 }
 
@@ -88,21 +87,21 @@ void frmMain::tickGoodEffects() {
         }
     }
 
-    for (int16_t kind : {int16_t{1}, int16_t{4}}) {
+    for (GoodItem kind : {GoodItem::Speedup, GoodItem::Invisibility}) {
         TimedEffect& effect = arrGoodEffects[kind];
         if (!effect.blnActive) continue;
         if (timePassed(arrGoodRampTicks[kind] + kRampEveryMs, Clock::Wall)) {
             arrGoodRampTicks[kind] = tick(Clock::Wall);
-            rampEffectPitch(true, kind);
+            rampEffectPitch(effect);
         }
         if (!effect.blnWarned && timeReached(effect.sngExpiry - kWarnMs)) {
             effect.blnWarned = true;
             playOnce(objGoodWarnSound);
         }
         if (timeReached(effect.sngExpiry)) {
-            if (kind == 1) stopAndRewind(objWalkFastSound);
+            if (kind == GoodItem::Speedup) stopAndRewind(objWalkFastSound);
             effect.blnActive = false;
-            if (kind == 1) intPlayerStepDelay = intNormalStepDelay;
+            if (kind == GoodItem::Speedup) intPlayerStepDelay = intNormalStepDelay;
             stopAndRewind(effect.objLoop);
             playOnce(objGoodGoneSound);
         }
@@ -111,11 +110,11 @@ void frmMain::tickGoodEffects() {
 
 // The robot's speed-up, then the hazard zone, the bombs and the oil slicks.
 void frmMain::tickBadEffects() {
-    TimedEffect& effect = arrBadEffects[1];
+    TimedEffect& effect = arrBadEffects[BadItem::RobotSpeedup];
     if (effect.blnActive) {
-        if (timePassed(arrBadRampTicks[1] + kRampEveryMs, Clock::Wall)) {
-            arrBadRampTicks[1] = tick(Clock::Wall);
-            rampEffectPitch(false, 1);
+        if (timePassed(arrBadRampTicks[BadItem::RobotSpeedup] + kRampEveryMs, Clock::Wall)) {
+            arrBadRampTicks[BadItem::RobotSpeedup] = tick(Clock::Wall);
+            rampEffectPitch(effect);
         }
         if (!effect.blnWarned && timeReached(effect.sngExpiry - kWarnMs)) {
             effect.blnWarned = true;

@@ -54,21 +54,37 @@ enum class Clock {
 // fails to compile; the texts are the game's own. ---
 
 // What keystrokes mean now (strMode).
-inline constexpr std::string_view kModePlaySound = "play sound";
-inline constexpr std::string_view kModePlayBreakableSound = "play breakable sound";
-inline constexpr std::string_view kModeMenu = "menu";
-inline constexpr std::string_view kModeGame = "game";
-inline constexpr std::string_view kModePauseGame = "pause game";
+enum class Mode : int8_t {
+    None,                 // before start-up sets one
+    PlaySound,            // a prompt plays to its end
+    PlayBreakableSound,   // a prompt that a key cuts short
+    Menu,
+    Game,
+    PauseGame,
+};
 
-// The causes of a loss of health (loseHealth), each with its own amount and sentence.
-inline constexpr std::string_view kCauseEnemy = "enemy";    // caught by the robot
-inline constexpr std::string_view kCauseHazard = "hazard";  // inside the hazard zone
-inline constexpr std::string_view kCauseBomb = "bomb";      // a bomb went off in range
-inline constexpr std::string_view kCauseRocket = "rocket";
-inline constexpr std::string_view kCauseEdge = "edge";      // a wall crash past the limit
-inline constexpr std::string_view kCauseShot = "shot";
-inline constexpr std::string_view kCauseOil = "oil";        // the player's own oil slick
-inline constexpr std::string_view kCauseEscape = "escape";  // the player gave the game up
+// The causes of a loss of health (loseHealth), each with its own amount and sentence in
+// the table of hazards.cpp.
+enum class Cause : int8_t {
+    Enemy,    // caught by the robot
+    Hazard,   // inside the hazard zone
+    Bomb,     // a bomb went off in range
+    Rocket,
+    Edge,     // a wall crash past the limit
+    Shot,
+    Oil,      // the player's own oil slick
+    Escape,   // the player gave the game up
+};
+
+// What an item does, drawn as it is taken (BoardItem::intKind); kinds 1..6 of each also
+// index the timed effects (arrGoodEffects, arrBadEffects) with their sounds.
+enum class GoodItem : int16_t {
+    Speedup = 1, Health, Points, Invisibility, Armor, CoinSpawn,
+    Piece = 10,           // a piece of the experiment (kPieceKind)
+};
+enum class BadItem : int16_t {
+    RobotSpeedup = 1, Hazard, StealTime, Bombs, DropLevel, Nothing,
+};
 
 // The kinds of mover (Mover::intKind); each steps with its own sound: "enemy", "rocket", "shoot".
 inline constexpr int16_t kMoverRobot = 1;
@@ -76,7 +92,16 @@ inline constexpr int16_t kMoverRocket = 2;
 inline constexpr int16_t kMoverShot = 3;
 
 // The kind of a board item that is a piece of the robot's experiment (BoardItem::intKind).
-inline constexpr int16_t kPieceKind = 10;
+inline constexpr int16_t kPieceKind = int16_t(GoodItem::Piece);
+
+// A table with one entry per kind of item, indexed by the kind (GoodItem or BadItem);
+// entry 0 stays unused.
+template <class Kind, class Entry>
+struct KindTable {
+    std::array<Entry, 11> entries{};
+    Entry& operator[](Kind kind) { return entries[static_cast<size_t>(kind)]; }
+    const Entry& operator[](Kind kind) const { return entries[static_cast<size_t>(kind)]; }
+};
 
 // --- Records of the field's tables (index 0 unused; a record is in use while blnActive) ---
 
@@ -103,7 +128,7 @@ struct BoardItem {
     int16_t intX = 0, intY = 0;
     bool blnActive = false;
     plat::SoundRef objSound;
-    int16_t intKind = 0;        // 0 until taken, then the drawn kind 1..6; kPieceKind an experiment piece
+    int16_t intKind = 0;        // 0 until taken, then the drawn GoodItem or BadItem; kPieceKind an experiment piece
     int16_t intPieceNumber = 0;
     bool blnGood = false;
     int32_t lngBaseFrequency = 0;
@@ -239,7 +264,7 @@ public:
     // lngDifficulty by the difficulty menu (kept for the next game), lngCheatsUsed with the codes
     // as the main menu begins, the field's size by createRobot. A game's level, score and health
     // are in GameState, its statistics and level log in GameStatistics.
-    std::string strMode;                 // one of the kMode texts
+    Mode strMode = Mode::None;           // what keystrokes mean now
     int32_t lngDifficulty = 1;           // 1 Easy, 2 Normal, 3 Crazy
     int32_t lngCheatsUsed = 0;           // non-zero marks the score as made with cheats
     int16_t intFieldWidth = 20, intFieldHeight = 20;
@@ -695,7 +720,7 @@ public:
     // Lifetimes: the zone is a timed effect (effects.cpp); the hits taken are in GameState.
     // The one entry for damage; index is the mover slot for "rocket" and "shot",
     // the distance for "bomb", 0 otherwise. Ends the game at 0 health or below.
-    void loseHealth(std::string_view cause, int16_t index);
+    void loseHealth(Cause cause, int16_t index);
     void checkCollisions();              // the per-pass contact check
     void resetAfterHit();                // the player back at the start corner
     void createHazard();                 // the robot's hazard zone (bad effect 2)
@@ -739,7 +764,7 @@ public:
     bool isSquareTaken(int16_t x, int16_t y);
     void pickUpItems(bool byPlayer);
     int16_t drawItemKind(bool good);     // the effect kind, drawn at the moment of taking
-    void applyItem(bool byPlayer, bool good, int16_t kind, int16_t pieceNumber);
+    void applyItem(bool byPlayer, bool good, int16_t kind, int16_t pieceNumber);   // kind: a GoodItem or BadItem
     void recordCoinForStreak();
     int32_t streakWindow();              // ms within which a streak's coins must fall
     int16_t coinsForStreak();            // coins that make a streak on this level
@@ -775,8 +800,11 @@ public:
     // =====================================================================
     // Lifetimes: the run. A new game ends every effect of kinds 1..6 (only their blnActive: the
     // sounds stay); the wall fusion under way is in GameState.
-    std::array<TimedEffect, 11> arrGoodEffects{}, arrBadEffects{};   // by item kind
-    std::array<int64_t, 11> arrGoodRampTicks{}, arrBadRampTicks{};  // wall clock: last pitch update of each loop
+    KindTable<GoodItem, TimedEffect> arrGoodEffects{};
+    KindTable<BadItem, TimedEffect> arrBadEffects{};
+    // Wall clock: the last pitch update of each loop.
+    KindTable<GoodItem, int64_t> arrGoodRampTicks{};
+    KindTable<BadItem, int64_t> arrBadRampTicks{};
     int64_t sngFusionExpiry = 0;         // game time
     bool blnFusionWarned = false;
     int64_t sngFusionRampTick = 0;       // wall clock, as the ramp ticks above
@@ -785,7 +813,7 @@ public:
     void startInvisibility();
     void startRobotSpeedup();
     void extendExpiry(int64_t& expiry, int64_t dose);
-    void rampEffectPitch(bool good, int16_t kind);
+    void rampEffectPitch(const TimedEffect& effect);
     void rampLoopPitch(plat::SoundBuffer* loop, int64_t expiry);
     void tickGoodEffects();
     void tickBadEffects();
@@ -884,8 +912,8 @@ void frmMain::forEachFieldSound(Visit&& visit) {
     for (int16_t i = 1; i <= kItemSlots; ++i) visit(arrBoardItems[i]);
     visit(objFusionLoop);
     for (int16_t kind = 1; kind <= kTimedEffectKinds; ++kind) {
-        visit(arrGoodEffects[kind]);
-        visit(arrBadEffects[kind]);
+        visit(arrGoodEffects[GoodItem{kind}]);
+        visit(arrBadEffects[BadItem{kind}]);
     }
     for (int16_t i = 1; i <= kBombSlots; ++i) visit(arrBombs[i]);
     for (int16_t i = 1; i <= kOilSlots; ++i) visit(arrOilSlicks[i]);

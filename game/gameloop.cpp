@@ -11,7 +11,7 @@ void frmMain::startGame() {
 // A game starts from GameState{} and GameStatistics{}, each cleared at once; what follows
 // from the difficulty, the cheats and the options is set after the clearing.
 void frmMain::newGame() {
-    strMode = kModeGame;
+    strMode = Mode::Game;
     startGameClock();
     lngMusicVolume = lngSavedVolume;
     if (blnUseJoystick) setUpJoystick();
@@ -28,9 +28,9 @@ void frmMain::newGame() {
     lngCrashLimit = lngDifficulty == 3 ? 5 : lngDifficulty == 2 ? 15 : 30;
     blnNearestCoins = !blnAllCoins;
     // The effects' sounds last the run; only whether each acts starts afresh.
-    for (int kind = 1; kind <= kTimedEffectKinds; ++kind) {
-        arrGoodEffects[kind].blnActive = false;
-        arrBadEffects[kind].blnActive = false;
+    for (int16_t kind = 1; kind <= kTimedEffectKinds; ++kind) {
+        arrGoodEffects[GoodItem{kind}].blnActive = false;
+        arrBadEffects[BadItem{kind}].blnActive = false;
     }
 
     if (blnBackgroundMusic) {
@@ -59,7 +59,7 @@ void frmMain::gamePass() {
     if (blnNearestCoins) runCoinSonar();
     else placeAllCoins();
     stepMovers();
-    if (!arrGoodEffects[4].blnActive) checkCollisions();  // the invisible player cannot be hit
+    if (!arrGoodEffects[GoodItem::Invisibility].blnActive) checkCollisions();  // the invisible player cannot be hit
     tickGoodEffects();
     tickBadEffects();
     badItemTimer();

@@ -104,10 +104,11 @@ int16_t frmMain::drawItemKind(bool good) {
     do {
         retry = false;
         kind = static_cast<int16_t>(randomBetween(1, 6));
-        if (good && kind == 5 && blnArmor) retry = true;
+        if (good && GoodItem{kind} == GoodItem::Armor && blnArmor) retry = true;
         int32_t r = randomBetween(1, 2);
-        if (!good && kind == 5 && r == 1) retry = true;
-        if (!good && kind == 5 && lngLevel == 1 && !retry) kind = 6;
+        const bool dropLevel = !good && BadItem{kind} == BadItem::DropLevel;
+        if (dropLevel && r == 1) retry = true;
+        if (dropLevel && lngLevel == 1 && !retry) kind = int16_t(BadItem::Nothing);
     } while (retry);
     return kind;
 }
@@ -127,38 +128,40 @@ void frmMain::applyItem(bool byPlayer, bool good, int16_t kind, int16_t pieceNum
             ++lngGoodItemsThisLevel;
         }
         addScore(10000);
-        playOnce(arrGoodEffects[kind].objAnnounce);
+        playOnce(arrGoodEffects[GoodItem{kind}].objAnnounce);
         std::string text;
-        switch (kind) {
-            case 1:
+        switch (GoodItem{kind}) {
+            case GoodItem::Speedup:
                 startPlayerSpeedup();
                 text = "a speedup";
                 break;
-            case 2:
+            case GoodItem::Health:
                 lngHealth += 30;
                 text = "a health increase of " + std::to_string(30);
                 break;
-            case 3: {
+            case GoodItem::Points: {
                 int32_t points = randomBetween(5, 10) * 1000;
                 addScore(points);
                 text = "a bonus of " + std::to_string(points) + " points";
                 break;
             }
-            case 4:
+            case GoodItem::Invisibility:
                 startInvisibility();
                 text = "an invisibility mechanism";
                 break;
-            case 5:
+            case GoodItem::Armor:
                 blnArmor = true;
                 text = "armor";
                 break;
-            case 6:
+            case GoodItem::CoinSpawn:
                 spawnCoins();
                 text = "a coin spawn";
                 break;
-            case kPieceKind:
+            case GoodItem::Piece:
                 takePiece(pieceNumber);
                 return;
+            default:
+                break;
         }
         addToLevelLog("You collected a good item and obtained " + text);
         return;
@@ -170,22 +173,22 @@ void frmMain::applyItem(bool byPlayer, bool good, int16_t kind, int16_t pieceNum
         return;
     }
     ++lngBadItemsTriggered;
-    playOnce(arrBadEffects[kind].objAnnounce);
+    playOnce(arrBadEffects[BadItem{kind}].objAnnounce);
     std::string text;
-    switch (kind) {
-        case 1:
+    switch (BadItem{kind}) {
+        case BadItem::RobotSpeedup:
             startRobotSpeedup();
             text = "obtained a speedup";
             break;
-        case 2:
+        case BadItem::Hazard:
             createHazard();
             text = "created a hazard zone";
             break;
-        case 3:
+        case BadItem::StealTime:
             stealTime();
             text = "stole your time";
             break;
-        case 4: {
+        case BadItem::Bombs: {
             int32_t count = 0;
             if (lngDifficulty == 1) count = randomBetween(15, 20);
             else if (lngDifficulty == 2) count = randomBetween(20, 25);
@@ -194,7 +197,7 @@ void frmMain::applyItem(bool byPlayer, bool good, int16_t kind, int16_t pieceNum
             text = "scattered an array of ticking bombs";
             break;
         }
-        case 5:
+        case BadItem::DropLevel:
             text = "dropped you down a level";
             break;
         default:
@@ -202,7 +205,7 @@ void frmMain::applyItem(bool byPlayer, bool good, int16_t kind, int16_t pieceNum
             break;
     }
     addToLevelLog("The robot picked up a nasty item and it " + text);
-    if (kind == 5) dropLevel();
+    if (BadItem{kind} == BadItem::DropLevel) dropLevel();
 }
 
 // Called for every coin the player takes outside a bonus round: enough coins within the

@@ -49,7 +49,7 @@ void frmMain::startLevel() {
         lngExperimentDelay = randomBetween(40000, 120000);
     }
 
-    strMode = kModeGame;
+    strMode = Mode::Game;
     placeListener();
     if (!blnNearestCoins) startCoinLoops();
     checkCoinPickup();  // a coin that landed under the player is taken at once

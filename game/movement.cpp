@@ -19,7 +19,7 @@ void stepBy(const std::string& direction, int& x, int& y) {
 // sets the pace. Ctrl keeps the normal pace while a speed-up acts.
 void frmMain::movePlayer(const std::string& direction) {
     strDirection = direction;
-    if (strMode != kModeGame) return;
+    if (strMode != Mode::Game) return;
     const int16_t delay = blnCtrlHeld ? intNormalStepDelay : intPlayerStepDelay;
     if (!timePassed(sngPlayerLastStep + delay, Clock::Wall)) return;
 
@@ -30,7 +30,7 @@ void frmMain::movePlayer(const std::string& direction) {
         intPlayerY = static_cast<int16_t>(y);
         sngPlayerLastStep = tick(Clock::Wall);
         strLastStep = direction;
-        if (arrGoodEffects[1].blnActive) playWalkFast();
+        if (arrGoodEffects[GoodItem::Speedup].blnActive) playWalkFast();
         checkCoinPickup();
         pickUpItems(true);
         placeListener();
@@ -70,7 +70,7 @@ void frmMain::wallCrash() {
             ++lngCrashCount;
             if (lngCrashCount > lngCrashLimit) {
                 lngCrashCount = 0;
-                loseHealth(kCauseEdge, 0);
+                loseHealth(Cause::Edge, 0);
             }
         }
     }

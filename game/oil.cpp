@@ -98,7 +98,7 @@ void frmMain::tickOilSlicks() {
         slick.blnActive = false;
         if (playerOn) {
             playOnce(objKBOilSound);
-            loseHealth(kCauseOil, 0);
+            loseHealth(Cause::Oil, 0);
         } else if (robotOn) {
             robotHitByOil();
         }

@@ -71,7 +71,7 @@ void frmMain::positionMover(int16_t slot) {
     const Mover& m = arrMovers[slot];
     placeSound3D(m.objSound, m.intX, m.intY);
     // The robot's speed-up loop follows the robot while that effect lasts.
-    const TimedEffect& speedup = arrBadEffects[1];
+    const TimedEffect& speedup = arrBadEffects[BadItem::RobotSpeedup];
     if (slot == 1 && speedup.blnActive) placeSound3D(speedup.objLoop, m.intX, m.intY);
 }
 

@@ -131,8 +131,8 @@ void frmMain::useNeutralizer() {
     }
     lngBombsOnBoard = 0;
     const int64_t ended = tick() - 1;
-    arrBadEffects[1].sngExpiry = ended;
-    arrBadEffects[2].sngExpiry = ended;
+    arrBadEffects[BadItem::RobotSpeedup].sngExpiry = ended;
+    arrBadEffects[BadItem::Hazard].sngExpiry = ended;
 }
 
 void frmMain::useWallFusion() {
@@ -178,7 +178,7 @@ void frmMain::sayToolName(int32_t tool) {
 
 // Speaks the count and name of every tool carried, or "noItems" when there are none.
 void frmMain::reportInventory(bool stopSpeechFirst) {
-    if (stopSpeechFirst && strMode != kModeGame && strMode != kModePauseGame) return;
+    if (stopSpeechFirst && strMode != Mode::Game && strMode != Mode::PauseGame) return;
     if (stopSpeechFirst) stopSpeech();
     bool carried = false;
     for (int32_t tool = 1; tool <= 4; ++tool) {

@@ -218,6 +218,6 @@ void frmMain::tickBombs() {
         const auto d = static_cast<int16_t>(std::floor(std::sqrt(static_cast<double>(dx * dx + dy * dy))));
         playOnce(objKbBombSound);
         if (blnBonusRound) blnBlasted = true;
-        else loseHealth(kCauseBomb, d);
+        else loseHealth(Cause::Bomb, d);
     }
 }

@@ -31,7 +31,7 @@ struct ControlsTest : cbtest::GameFixture {
     }
 
     // The mode at a later virtual time, seen from inside whatever loop runs then.
-    void noteModeAt(int64_t atMs, std::string& into) {
+    void noteModeAt(int64_t atMs, Mode& into) {
         fake.at(atMs, [this, &into] { into = game.strMode; });
     }
 };
@@ -160,7 +160,7 @@ TEST_F(ControlsTest, AskingForTheScoreTwiceWithinHalfASecondSpellsItOut) {
 
 TEST_F(ControlsTest, PPausesAndOnlyAFreshPressResumes) {
     const int64_t t = fake.nowMs();
-    std::string atHalf, afterRelease, afterSecond, afterQuickThird, afterLateThird;
+    Mode afterRelease{}, afterSecond{}, afterQuickThird{}, afterLateThird{};
     fake.keyDown(t + 10, "P");
     fake.keyUp(t + 100, "P");
     noteModeAt(t + 500, afterRelease);
@@ -175,10 +175,10 @@ TEST_F(ControlsTest, PPausesAndOnlyAFreshPressResumes) {
     noteModeAt(t + 1600, afterLateThird);
     fake.endRunAt(t + 1700);
     playUntil(t + 5000);
-    EXPECT_EQ(afterRelease, "pause game");
-    EXPECT_EQ(afterSecond, "game");
-    EXPECT_EQ(afterQuickThird, "game");
-    EXPECT_EQ(afterLateThird, "pause game");
+    EXPECT_EQ(afterRelease, Mode::PauseGame);
+    EXPECT_EQ(afterSecond, Mode::Game);
+    EXPECT_EQ(afterQuickThird, Mode::Game);
+    EXPECT_EQ(afterLateThird, Mode::PauseGame);
     EXPECT_GE(fake.count("backgroundPause", "loop"), 2u);
 }
 
@@ -186,14 +186,14 @@ TEST_F(ControlsTest, PPausesAndOnlyAFreshPressResumes) {
 // press ends the pause.
 TEST_F(ControlsTest, APTapShorterThanAPassPausesAndTheNextPressResumes) {
     const int64_t t = fake.nowMs();
-    std::string afterTap, afterNextPress;
+    Mode afterTap{}, afterNextPress{};
     fake.tapKey(t + 10, "P", 0);
     noteModeAt(t + 500, afterTap);
     fake.tapKey(t + 1000, "P", 50);
     noteModeAt(t + 1100, afterNextPress);
     playUntil(t + 1200);
-    EXPECT_EQ(afterTap, "pause game");
-    EXPECT_EQ(afterNextPress, "game");
+    EXPECT_EQ(afterTap, Mode::PauseGame);
+    EXPECT_EQ(afterNextPress, Mode::Game);
 }
 
 TEST_F(ControlsTest, TheJoysticksPauseButtonPausesAndResumesAfterARelease) {
@@ -203,7 +203,7 @@ TEST_F(ControlsTest, TheJoysticksPauseButtonPausesAndResumesAfterARelease) {
     plat::JoyState pause;
     pause.buttons[5] = 1;  // button 6: Pause Game
     const int64_t t = fake.nowMs();
-    std::string held, released, resumed;
+    Mode held{}, released{}, resumed{};
     fake.joystickAt(t + 10, pause);
     noteModeAt(t + 300, held);
     fake.joystickAt(t + 400, plat::JoyState{});
@@ -212,9 +212,9 @@ TEST_F(ControlsTest, TheJoysticksPauseButtonPausesAndResumesAfterARelease) {
     noteModeAt(t + 900, resumed);
     fake.joystickAt(t + 1000, plat::JoyState{});
     playUntil(t + 1200);
-    EXPECT_EQ(held, "pause game");
-    EXPECT_EQ(released, "pause game");
-    EXPECT_EQ(resumed, "game");
+    EXPECT_EQ(held, Mode::PauseGame);
+    EXPECT_EQ(released, Mode::PauseGame);
+    EXPECT_EQ(resumed, Mode::Game);
 }
 
 TEST_F(ControlsTest, DuringAPauseTheTimeIsSpokenButToolsDoNothing) {
@@ -225,7 +225,7 @@ TEST_F(ControlsTest, DuringAPauseTheTimeIsSpokenButToolsDoNothing) {
     fake.tapKey(t + 1200, "E", 50);
     fake.tapKey(t + 1400, "P", 50);
     playUntil(t + 1600);
-    EXPECT_EQ(game.strMode, "game");
+    EXPECT_EQ(game.strMode, Mode::Game);
     EXPECT_EQ(fake.count("13", "play"), 1u);
     EXPECT_EQ(fake.count("noItems", "play"), 0u);
 }
@@ -253,7 +253,7 @@ TEST_F(ControlsTest, APauseHoldsBackEveryGameDeadlineButNotTheWallClock) {
     runGuarded([&] {
         while (game.lngResumeTick == 0) game.gamePass();
     });
-    ASSERT_EQ(game.strMode, "game");
+    ASSERT_EQ(game.strMode, Mode::Game);
     const int64_t stood = game.lngClockStoppedMs;
     EXPECT_NEAR(static_cast<double>(stood), 60000, 15);
     EXPECT_LE(gameClockInPause, t + 20);
@@ -296,7 +296,7 @@ TEST_F(ControlsTest, GoingOnFromTheExitQuestionInsideAPauseKeepsThePause) {
     bomb.sngFuseTime = game.tick() + 600000;
     bomb.objTickSound->play(true);
     const int64_t t = fake.nowMs();
-    std::string modeAfterGoingOn;
+    Mode modeAfterGoingOn{};
     bool tickingAfterGoingOn = true, pauseMusicAfterGoingOn = false;
     fake.tapKey(t + 10, "P", 50);
     fake.tapKey(t + 1000, "Escape", 50);
@@ -310,9 +310,9 @@ TEST_F(ControlsTest, GoingOnFromTheExitQuestionInsideAPauseKeepsThePause) {
     runGuarded([&] {
         while (game.lngResumeTick == 0) game.gamePass();
     });
-    ASSERT_EQ(game.strMode, "game");
+    ASSERT_EQ(game.strMode, Mode::Game);
     EXPECT_EQ(fake.count("confirmExit", "play"), 1u);
-    EXPECT_EQ(modeAfterGoingOn, "pause game");
+    EXPECT_EQ(modeAfterGoingOn, Mode::PauseGame);
     EXPECT_FALSE(tickingAfterGoingOn);
     EXPECT_TRUE(pauseMusicAfterGoingOn);
     const int64_t length = game.lngResumeTick - t;

@@ -80,7 +80,7 @@ TEST_F(LevelsTest, TheLevelStartAnnouncesTheLevel) {
     EXPECT_EQ(game.arrSpeechQueue[1], "sayLevel");
     EXPECT_EQ(game.arrSpeechQueue[2], "40");
     EXPECT_EQ(game.arrSpeechQueue[3], "5");
-    EXPECT_EQ(game.strMode, "game");
+    EXPECT_EQ(game.strMode, Mode::Game);
 }
 
 TEST_F(LevelsTest, TheExperimentTimerIsArmedOnlyOnExperimentLevels) {
