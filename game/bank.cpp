@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <iterator>
 #include <system_error>
+#include <utility>
 
 namespace {
 
@@ -19,6 +20,19 @@ namespace {
     platform.messageBox("error", "Clatterbox", plat::MessageIcon::None, plat::MessageButtons::Ok);
     throw ProgramExit{};
 }
+
+// What each item kind says as it is taken, in the order they are loaded.
+// sound names
+constexpr std::pair<GoodItem, const char*> kGoodItemAnnouncements[] = {
+    {GoodItem::Speedup, "userSpeedup"}, {GoodItem::Health, "userHealth"},   {GoodItem::Points, "userPoints"},
+    {GoodItem::Invisibility, "userInvisible"}, {GoodItem::Armor, "userSafe"}, {GoodItem::CoinSpawn, "userSpawn"},
+    {GoodItem::Piece, "experimentPiece"},
+};
+// sound names
+constexpr std::pair<BadItem, const char*> kBadItemAnnouncements[] = {
+    {BadItem::RobotSpeedup, "enemySpeedup"}, {BadItem::Hazard, "hazard"},       {BadItem::StealTime, "stealTime"},
+    {BadItem::Bombs, "bombs"},               {BadItem::DropLevel, "stealLevel"}, {BadItem::Nothing, "enemyLaugh"},
+};
 
 }  // namespace
 
@@ -203,23 +217,12 @@ void frmMain::loadSoundBank() {
     loadBankSound("badGone", objBadGoneSound);
     loadBankSound("goodWarn", objGoodWarnSound);
     loadBankSound("badWarn", objBadWarnSound);
-    loadBankSound("userSpeedup", arrGoodEffects[GoodItem::Speedup].objAnnounce);
-    loadBankSound("userHealth", arrGoodEffects[GoodItem::Health].objAnnounce);
-    loadBankSound("userPoints", arrGoodEffects[GoodItem::Points].objAnnounce);
-    loadBankSound("userInvisible", arrGoodEffects[GoodItem::Invisibility].objAnnounce);
-    loadBankSound("userSafe", arrGoodEffects[GoodItem::Armor].objAnnounce);
-    loadBankSound("userSpawn", arrGoodEffects[GoodItem::CoinSpawn].objAnnounce);
-    loadBankSound("experimentPiece", arrGoodEffects[GoodItem::Piece].objAnnounce);
+    for (const auto& [kind, name] : kGoodItemAnnouncements) loadBankSound(name, arrGoodEffects[kind].objAnnounce);
     loadBankSound("walkSpeedup", arrGoodEffects[GoodItem::Speedup].objLoop);
     loadBankSound("walkInvisible", arrGoodEffects[GoodItem::Invisibility].objLoop);
     // A second "fusion" of its own: the loop of the wall fusion at work.
     loadBankSound("fusion", objFusionLoop);
-    loadBankSound("enemySpeedup", arrBadEffects[BadItem::RobotSpeedup].objAnnounce);
-    loadBankSound("hazard", arrBadEffects[BadItem::Hazard].objAnnounce);
-    loadBankSound("stealTime", arrBadEffects[BadItem::StealTime].objAnnounce);
-    loadBankSound("bombs", arrBadEffects[BadItem::Bombs].objAnnounce);
-    loadBankSound("stealLevel", arrBadEffects[BadItem::DropLevel].objAnnounce);
-    loadBankSound("enemyLaugh", arrBadEffects[BadItem::Nothing].objAnnounce);
+    for (const auto& [kind, name] : kBadItemAnnouncements) loadBankSound(name, arrBadEffects[kind].objAnnounce);
     loadBankSound("speedupEnemy", arrBadEffects[BadItem::RobotSpeedup].objLoop);
     loadBankSound("hazardLoop", arrBadEffects[BadItem::Hazard].objLoop);
 }

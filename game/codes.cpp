@@ -75,7 +75,7 @@ void frmMain::typeCheatKey(int keyCode) {
             case cheatGoodItem:
                 ++lngCheatsUsed;
                 playOnce(objOnSound);
-                createItem(true);
+                ++intGoodItemsTyped;   // made by the game's yield: an item may end the level, even the game
                 break;
             case cheatBonusRound:
                 ++lngCheatsUsed;

@@ -180,8 +180,9 @@ void frmMain::onJoystickChanged() {
     if (lngJoyEvent != 0) DirectXEvent8_DXCallback(lngJoyEvent);
 }
 
-// Closing the window ends the program from whatever loop runs, through the Unload event.
-void frmMain::onCloseRequested() { throw ProgramExit{}; }
+// Closing the window ends the program from whatever loop runs, through the Unload event:
+// the game's yield ends it once the platform has returned.
+void frmMain::onCloseRequested() { blnCloseRequested = true; }
 
 // The pause: the field falls silent, the pause music plays, and the game clock stands
 // still until P (pressed anew) or the joystick's pause function ends it. The key events

@@ -20,12 +20,18 @@
 class brindleScore;
 
 // Ends the program from anywhere (quit, a missing recording, a failed profile
-// check, a damaged mapping file); caught in main, which runs the shutdown.
+// check, a damaged mapping file, the window closed); caught in main, which runs the shutdown.
 struct ProgramExit {};
 
 // Ends the running game after its game-over sequence; caught where the main
 // menu started the game, so that many games never deepen the stack.
 struct GameEnded {};
+
+// Which operations unwind: every yield (doEvents, WaitingLoop::doEvents) and whatever
+// yields may throw ProgramExit; loading a sound may too; gameOver, and so loseHealth and
+// everything that takes health or asks whether to end, throws GameEnded. None of them runs
+// inside a window handler: a handler only sets a flag, and the game's yield acts on it
+// once the platform has returned (afterWindowEvents).
 
 // --- The sizes of the game's tables. Each counts from 1 as the game's tables do: an array
 // holds one entry more than its size and entry 0 stays unused. ---
@@ -280,6 +286,7 @@ public:
     void addToPreviousLevelLog(const std::string& text);
     void nextLevelLogEntry(int32_t level);   // moves the log index on; a full log drops its oldest entry
     void doEvents();                     // the yield, for work that goes on after it: at most 1 ms
+    void afterWindowEvents();            // the yield's end: what the handlers left; may unwind
 
     // The game clock (see Clock): the machine's clock less the time it stood still.
     int64_t lngClockStoppedMs = 0;       // how long the game clock has stood still, in all
@@ -434,7 +441,8 @@ public:
     void onKeyDown(int virtualKey, int shift) override;
     void onKeyUp(int virtualKey, int shift) override;
     void onJoystickChanged() override;
-    void onCloseRequested() override;    // the window was closed: the program ends
+    void onCloseRequested() override;    // the window was closed: the next yield ends the program
+    bool blnCloseRequested = false;      // set by that handler, acted on by the yield
     void pauseGame();
     void stopObjectSounds();
     void restoreObjectSounds();          // the field's loops play on after the pause or the question
@@ -869,6 +877,7 @@ public:
                          cheatGoodItem = 7, cheatBonusRound = 8, cheatBullets = 9,
                          cheatInvisible = 10, cheatFreeCrash = 11, cheatTwoGoodItems = 12;
     std::array<Cheat, kCheatCount + 1> arrCheats{};
+    int16_t intGoodItemsTyped = 0;       // good items the code asked for; the next yield makes them
     bool cheatOn(int index) const { return arrCheats[index].blnActive; }
     void resetCheats();
     void typeCheatKey(int keyCode);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "scoreboard/brindleScore.h"
 
@@ -60,7 +61,20 @@ int64_t frmMain::machineTimeOf(int64_t at, Clock clock) const {
     return std::min(at, kLatestDeadline - lngClockStoppedMs) + lngClockStoppedMs;
 }
 
-void frmMain::doEvents() { platform.doEvents(); }
+void frmMain::doEvents() {
+    platform.doEvents();
+    afterWindowEvents();
+}
+
+// What the window's handlers left to the game: nothing unwinds through the platform, so
+// what may end the program, the level or the game is done here, after the yield.
+void frmMain::afterWindowEvents() {
+    if (std::exchange(blnCloseRequested, false)) throw ProgramExit{};
+    while (intGoodItemsTyped > 0) {
+        --intGoodItemsTyped;
+        createItem(true);
+    }
+}
 
 bool frmMain::timeReached(int64_t at, Clock clock) {
     const int64_t when = machineTimeOf(at, clock);
@@ -95,6 +109,7 @@ void frmMain::WaitingLoop::doEvents() {
     game.blnActedOnTime = false;
     lngOwnYield = ++game.lngWaitingYields;
     game.platform.doEventsUntil(deadline);
+    game.afterWindowEvents();
 }
 
 void frmMain::waitSeconds(double s) {

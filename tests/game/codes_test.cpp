@@ -15,9 +15,11 @@ struct CodesTest : cbtest::GameFixture {
         fake.clearLog();
     }
 
-    // Types a word with the main keyboard's letter and digit keys.
+    // Types a word with the main keyboard's letter and digit keys, then yields: the game
+    // does there what a code asks that may unwind.
     void type(const std::string& word) {
         for (char c : word) game.typeCheatKey(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+        game.doEvents();
     }
 
     void typeKeys(const std::vector<int>& keyCodes) {

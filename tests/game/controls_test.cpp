@@ -275,6 +275,18 @@ TEST_F(ControlsTest, APauseHoldsBackEveryGameDeadlineButNotTheWallClock) {
     EXPECT_EQ(game.lngBombsAvoided, 1);
 }
 
+// Closing the window unwinds nothing through the platform: the handler only notes it, and
+// the game's own yield ends the program once the platform has returned.
+TEST_F(ControlsTest, ClosingTheWindowEndsTheProgramAtTheGamesYield) {
+    bool handlerReturned = false;
+    fake.at(fake.nowMs() + 10, [&] {
+        game.onCloseRequested();
+        handlerReturned = true;
+    });
+    EXPECT_EQ(playFor(1000), Ended::ProgramExit);
+    EXPECT_TRUE(handlerReturned);
+}
+
 TEST_F(ControlsTest, EscapeAsksOnceAndOnlyEnterEndsTheGame) {
     const int64_t t = fake.nowMs();
     fake.keyDown(t + 10, "Escape");
