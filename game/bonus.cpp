@@ -22,7 +22,7 @@ void frmMain::coinShower() {
     int32_t scoreBefore = lngScore;
     intCoinsCollected = 0;
 
-    int16_t coins = lngDifficulty == 1 ? 7 : lngDifficulty == 2 ? 15 : 30;
+    const auto coins = static_cast<int16_t>(difficulty::kShowerCoins(lngDifficulty));
     placeCoins(coins);
     intCoinsNeeded = coins;
     lngCoinQuota = coinsForLevel(lngLevel);
@@ -77,7 +77,7 @@ void frmMain::mineField() {
 
     // The first wave falls a second into the round, however long the explanation took.
     int64_t lastWaveFromStart = 0;
-    const int64_t interval = lngDifficulty == 1 ? 5000 : lngDifficulty == 2 ? 3000 : 2000;
+    const int64_t interval = difficulty::kWaveEveryMs(lngDifficulty);
     WaitingLoop loop(*this);
     while (!timeReached(lngBonusStart + lngBonusLength) && !blnBlasted) {
         inputStep();
@@ -144,11 +144,9 @@ void frmMain::waitForSpeech() {
 
 // Later waves are bigger; Normal and Crazy add a little chance to each.
 void frmMain::bombWave(int32_t wave) {
-    int32_t count = 0;
-    if (lngDifficulty == 1) count = wave + 6;
-    else if (lngDifficulty == 2) count = static_cast<int32_t>(wave * 1.5) + randomBetween(8, 9);
-    else if (lngDifficulty == 3) count = 2 * wave + randomBetween(8, 10);
-    scatterBombs(count, true);
+    const difficulty::WaveSize& size = difficulty::kWaveBombs(lngDifficulty);
+    const auto grown = static_cast<int32_t>(wave * size.perWave);
+    scatterBombs(grown + drawIn(size.extra), true);
 }
 
 // The field back for play: the game's music again, an empty field, the player in its

@@ -256,6 +256,62 @@ struct LevelState {
     int16_t intBlastRange = 1;           // by difficulty: 1, 2, 3
 };
 
+// --- The values that differ by difficulty ---
+// One table per value, in game/levels.cpp, read by lngDifficulty (1 Easy, 2 Normal, 3 Crazy);
+// entry 0 holds what any other difficulty gets. Pure, so a test reads them without a game.
+namespace difficulty {
+
+template <class T>
+struct Table {
+    std::array<T, 4> values;
+    const T& operator()(int32_t difficulty) const { return values[known(difficulty) ? difficulty : 0]; }
+    static bool known(int32_t difficulty) { return difficulty >= 1 && difficulty <= 3; }
+};
+
+// Drawn with randomBetween; a range of one value is that value, with no draw.
+struct Range {
+    int32_t low = 0, high = 0;
+};
+
+// The robot's way of choosing between the player and an item it could take.
+enum class RobotAim {
+    Keep,           // its target stays, unless no item lies (then the player)
+    Player,         // always the player
+    NearerThanPlayer,   // the nearest item, when it is nearer than the player
+    BeforePlayer,   // the nearest item, when the robot would reach it first
+};
+
+extern const Table<int32_t> kCrashLimit;        // wall crashes a loss of health waits for
+extern const Table<int32_t> kBlastRange;        // squares a bomb reaches on each axis
+extern const Table<int32_t> kExperimentEvery;   // an experiment on every n-th level from level 3
+extern const Table<int32_t> kExperimentPieces;
+extern const Table<int32_t> kShowerCoins;       // the coin shower's coins
+extern const Table<int32_t> kWaveEveryMs;       // the mine field's time between waves
+struct WaveSize {
+    double perWave;                             // times the wave's number, whole part
+    Range extra;
+};
+extern const Table<WaveSize> kWaveBombs;
+extern const Table<Range> kNastyBombs;          // the bombs of the bombs nasty item
+extern const Table<int32_t> kStreakWindowMs;
+extern const Table<std::array<Range, 10>> kNastyItemWaitMs;   // by nasty items made on the level, 0..9 or more
+extern const Table<int32_t> kRocketFromLevel;   // the first level with a rocket
+extern const Table<int32_t> kRocketStepMs;      // the rocket's base pace
+extern const Table<int32_t> kShotsFromLevel;    // the first level on which the robot shoots
+extern const Table<Range> kShotStepMs;          // a shot's base pace, before the level takes from it
+extern const Table<Range> kMineFuseMs;          // a mine field bomb's fuse
+extern const Table<Range> kFirstBombsFuseMs;    // the fuse of the nasty item's first ten bombs
+extern const Table<Range> kLaterBombsFuseMs;    // and of the rest
+extern const Table<int32_t> kRobotStepMs;       // the robot's base pace
+extern const Table<Range> kRobotToughness;      // oil-slick hits the robot survives
+extern const Table<RobotAim> kRobotAim;
+extern const Table<Range> kHazardRadius;
+extern const Table<std::array<int32_t, 4>> kBombDamage;   // by distance 0..3; farther costs nothing
+// The wait between shots on a level; none for a difficulty without shots.
+std::optional<Range> shotInterval(int32_t difficulty, int32_t level);
+
+}  // namespace difficulty
+
 class frmMain : public plat::WindowEvents, public GameState, public GameStatistics, public LevelState {
 public:
     explicit frmMain(plat::Platform& platform);
@@ -279,6 +335,7 @@ public:
     void seedRandom(uint32_t seed);
     int32_t randomBetween(int32_t low, int32_t high);
     double rnd();                        // uniform in [0, 1)
+    int32_t drawIn(difficulty::Range range);   // randomBetween, or the one value with no draw
     void waitSeconds(double s);          // on the wall clock: a wait for a sound, not play
     void addScore(int32_t n);
     void subtractScore(int32_t n);

@@ -25,7 +25,7 @@ void frmMain::newGame() {
     const int32_t startingTools = cheatOn(cheatHeadStart) ? 10 : 0;
     for (int tool = 1; tool <= 3; ++tool) arrTools[tool] = startingTools;
     lngHealth = cheatOn(cheatMoreHealth) ? 200 : 100;
-    lngCrashLimit = lngDifficulty == 3 ? 5 : lngDifficulty == 2 ? 15 : 30;
+    lngCrashLimit = difficulty::kCrashLimit(lngDifficulty);
     blnNearestCoins = !blnAllCoins;
     // The effects' sounds last the run; only whether each acts starts afresh.
     for (int16_t kind = 1; kind <= kTimedEffectKinds; ++kind) {

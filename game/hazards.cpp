@@ -39,7 +39,7 @@ void frmMain::checkCollisions() {
 namespace {
 
 // What each cause costs and how the level log says it, in the order of Cause. A bomb's
-// amount follows its distance instead (bombDamage); giving up costs what health is left.
+// amount follows its distance instead (difficulty::kBombDamage); giving up costs what health is left.
 struct CauseRow {
     int32_t amount;
     const char* sentence;
@@ -56,18 +56,6 @@ constexpr CauseRow kCauses[] = {
 };
 static_assert(std::size(kCauses) == size_t(Cause::Escape) + 1, "one row per cause");
 
-// A bomb costs more the nearer it went off; only its first two distances depend on the difficulty.
-int32_t bombDamage(int32_t difficulty, int16_t distance) {
-    const bool easy = difficulty == 1;
-    switch (distance) {
-        case 0: return easy ? 15 : 25;
-        case 1: return easy ? 10 : 20;
-        case 2: return 15;
-        case 3: return 12;
-        default: return 0;
-    }
-}
-
 }  // namespace
 
 void frmMain::loseHealth(Cause cause, int16_t index) {
@@ -75,7 +63,9 @@ void frmMain::loseHealth(Cause cause, int16_t index) {
     playOnce(objLoseHealthSound);
 
     const CauseRow& row = kCauses[size_t(cause)];
-    const int32_t amount = cause == Cause::Bomb ? bombDamage(lngDifficulty, index) : row.amount;
+    const auto& bombDamage = difficulty::kBombDamage(lngDifficulty);
+    const bool bombNear = index >= 0 && index < static_cast<int16_t>(bombDamage.size());
+    const int32_t amount = cause != Cause::Bomb ? row.amount : bombNear ? bombDamage[size_t(index)] : 0;
     switch (cause) {
         case Cause::Enemy: moveRobotHome(); break;
         case Cause::Rocket: throwRocketBack(index); break;
@@ -115,12 +105,8 @@ void frmMain::createHazard() {
     for (;;) {
         cx = randomFieldX();
         cy = randomFieldY();
-        switch (lngDifficulty) {
-            case 1: r = static_cast<int16_t>(randomBetween(1, 3)); break;
-            case 2: r = static_cast<int16_t>(randomBetween(2, 4)); break;
-            case 3: r = static_cast<int16_t>(randomBetween(3, 5)); break;
-            default: break;
-        }
+        if (difficulty::kHazardRadius.known(lngDifficulty))
+            r = static_cast<int16_t>(drawIn(difficulty::kHazardRadius(lngDifficulty)));
         const bool inside = cx - r > -edgeX && cx + r <= edgeX && cy - r > -edgeY && cy + r <= edgeY;
         const bool clearOfColumns = intPlayerX < cx - r || intPlayerX > cx + r;
         const bool clearOfRows = intPlayerY < cy - r || intPlayerY > cy + r;

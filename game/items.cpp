@@ -5,26 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-// Nasty-item waits (ms) by items already created on the level (0..9 or more), per difficulty.
-struct WaitRange {
-    int32_t low, high;
-};
-constexpr WaitRange kBadItemWaits[10][3] = {
-    {{45000, 60000}, {35000, 50000}, {35000, 50000}},
-    {{40000, 55000}, {30000, 45000}, {25000, 40000}},
-    {{35000, 50000}, {25000, 40000}, {20000, 35000}},
-    {{30000, 40000}, {20000, 35000}, {15000, 25000}},
-    {{25000, 35000}, {15000, 25000}, {10000, 20000}},
-    {{15000, 25000}, {10000, 20000}, {6000, 12000}},
-    {{12000, 20000}, {6000, 12000}, {4000, 9000}},
-    {{10000, 20000}, {4000, 9000}, {4000, 9000}},
-    {{8000, 18000}, {4000, 9000}, {4000, 9000}},
-    {{6000, 14000}, {4000, 9000}, {4000, 9000}},
-};
-
-}  // namespace
 
 // Puts a new good or nasty item on a random square and lets whoever stands there take it.
 void frmMain::createItem(bool good) {
@@ -189,11 +169,7 @@ void frmMain::applyItem(bool byPlayer, bool good, int16_t kind, int16_t pieceNum
             text = "stole your time";
             break;
         case BadItem::Bombs: {
-            int32_t count = 0;
-            if (lngDifficulty == 1) count = randomBetween(15, 20);
-            else if (lngDifficulty == 2) count = randomBetween(20, 25);
-            else if (lngDifficulty == 3) count = randomBetween(25, 30);
-            scatterBombs(count, false);
+            scatterBombs(drawIn(difficulty::kNastyBombs(lngDifficulty)), false);
             text = "scattered an array of ticking bombs";
             break;
         }
@@ -236,14 +212,7 @@ void frmMain::recordCoinForStreak() {
     }
 }
 
-int32_t frmMain::streakWindow() {
-    switch (lngDifficulty) {
-        case 1: return 5000;
-        case 2: return 4600;
-        case 3: return 4300;
-        default: return 0;
-    }
-}
+int32_t frmMain::streakWindow() { return difficulty::kStreakWindowMs(lngDifficulty); }
 
 int16_t frmMain::coinsForStreak() {
     if (lngLevel <= 8) return 3;
@@ -253,9 +222,9 @@ int16_t frmMain::coinsForStreak() {
 
 // The wait shortens as the level produces more nasty items; the code halves it.
 int32_t frmMain::badItemWait() {
-    if (lngDifficulty < 1 || lngDifficulty > 3) return 0;
-    const WaitRange& range = kBadItemWaits[std::min<int32_t>(lngBadItemsThisLevel, 9)][lngDifficulty - 1];
-    int32_t wait = randomBetween(range.low, range.high);
+    if (!difficulty::kNastyItemWaitMs.known(lngDifficulty)) return 0;
+    const auto& waits = difficulty::kNastyItemWaitMs(lngDifficulty);
+    int32_t wait = drawIn(waits[std::min<int32_t>(lngBadItemsThisLevel, 9)]);
     if (cheatOn(cheatNastyItems)) wait = static_cast<int32_t>(std::lrint(wait / 2.0));
     return wait;
 }

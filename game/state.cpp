@@ -112,6 +112,10 @@ void frmMain::WaitingLoop::doEvents() {
     game.afterWindowEvents();
 }
 
+int32_t frmMain::drawIn(difficulty::Range range) {
+    return range.low == range.high ? range.low : randomBetween(range.low, range.high);
+}
+
 void frmMain::waitSeconds(double s) {
     const int64_t until = tick(Clock::Wall) + std::llround(s * 1000.0);
     WaitingLoop loop(*this);

@@ -8,7 +8,8 @@
 void frmMain::placeExperimentPieces() {
     int16_t first = firstFreeItemSlot();
     if (first == 0 || first + 5 > kItemSlots - 1) return;
-    if (lngDifficulty >= 1 && lngDifficulty <= 3) intPieceCount = static_cast<int16_t>(lngDifficulty + 2);
+    if (difficulty::kExperimentPieces.known(lngDifficulty))
+        intPieceCount = static_cast<int16_t>(difficulty::kExperimentPieces(lngDifficulty));
     blnExperimentArmed = false;
     intNextPiece = 1;
     blnExperimentLost = false;
