@@ -101,9 +101,9 @@ struct Session {
         g.lngOilSlicksDown = 29;
         // The player is invisible for ever, so nothing ends the game while it is measured.
         g.startInvisibility();
-        g.arrGoodEffects[4].sngExpiry = 1e15;
+        g.arrGoodEffects[GoodItem::Invisibility].sngExpiry = 1e15;
         g.startPlayerSpeedup();
-        g.arrGoodEffects[1].sngExpiry = 1e15;
+        g.arrGoodEffects[GoodItem::Speedup].sngExpiry = 1e15;
         for (int i = 1; i <= 50; ++i) g.arrBombs[i].sngFuseTime = 1e15;
         g.sngNextBadItemTime = 1e15;
     }

@@ -55,7 +55,7 @@ int32_t frmMain::goodItemReward(int32_t goodItems) {
 void frmMain::awardLevel() {
     stopSpeech();
 
-    double elapsed = static_cast<double>(tick()) - sngLevelStart;
+    const auto elapsed = static_cast<double>(tick() - sngLevelStart);
     int16_t tier = timeBonusTier(elapsed);
     if (tier != 0) addScore(timeBonusPoints(tier, elapsed));
     std::string seconds = wholeNumber(elapsed / 1000);
@@ -90,7 +90,7 @@ void frmMain::awardLevel() {
             queueSpeech("permaspeed");
             intNormalStepDelay = static_cast<int16_t>(std::max(60, intNormalStepDelay - 5));
             // The new pace applies at once unless a speed-up is running, which ends at it.
-            if (!arrGoodEffects[1].blnActive) intPlayerStepDelay = intNormalStepDelay;
+            if (!arrGoodEffects[GoodItem::Speedup].blnActive) intPlayerStepDelay = intNormalStepDelay;
             addToPreviousLevelLog("You were awarded a permanent speed increase as a health bonus");
             break;
         default:

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <iterator>
 #include <system_error>
+#include <utility>
 
 namespace {
 
@@ -19,6 +20,19 @@ namespace {
     platform.messageBox("error", "Clatterbox", plat::MessageIcon::None, plat::MessageButtons::Ok);
     throw ProgramExit{};
 }
+
+// What each item kind says as it is taken, in the order they are loaded.
+// sound names
+constexpr std::pair<GoodItem, const char*> kGoodItemAnnouncements[] = {
+    {GoodItem::Speedup, "userSpeedup"}, {GoodItem::Health, "userHealth"},   {GoodItem::Points, "userPoints"},
+    {GoodItem::Invisibility, "userInvisible"}, {GoodItem::Armor, "userSafe"}, {GoodItem::CoinSpawn, "userSpawn"},
+    {GoodItem::Piece, "experimentPiece"},
+};
+// sound names
+constexpr std::pair<BadItem, const char*> kBadItemAnnouncements[] = {
+    {BadItem::RobotSpeedup, "enemySpeedup"}, {BadItem::Hazard, "hazard"},       {BadItem::StealTime, "stealTime"},
+    {BadItem::Bombs, "bombs"},               {BadItem::DropLevel, "stealLevel"}, {BadItem::Nothing, "enemyLaugh"},
+};
 
 }  // namespace
 
@@ -203,25 +217,14 @@ void frmMain::loadSoundBank() {
     loadBankSound("badGone", objBadGoneSound);
     loadBankSound("goodWarn", objGoodWarnSound);
     loadBankSound("badWarn", objBadWarnSound);
-    loadBankSound("userSpeedup", arrGoodEffects[1].objAnnounce);
-    loadBankSound("userHealth", arrGoodEffects[2].objAnnounce);
-    loadBankSound("userPoints", arrGoodEffects[3].objAnnounce);
-    loadBankSound("userInvisible", arrGoodEffects[4].objAnnounce);
-    loadBankSound("userSafe", arrGoodEffects[5].objAnnounce);
-    loadBankSound("userSpawn", arrGoodEffects[6].objAnnounce);
-    loadBankSound("experimentPiece", arrGoodEffects[10].objAnnounce);
-    loadBankSound("walkSpeedup", arrGoodEffects[1].objLoop);
-    loadBankSound("walkInvisible", arrGoodEffects[4].objLoop);
+    for (const auto& [kind, name] : kGoodItemAnnouncements) loadBankSound(name, arrGoodEffects[kind].objAnnounce);
+    loadBankSound("walkSpeedup", arrGoodEffects[GoodItem::Speedup].objLoop);
+    loadBankSound("walkInvisible", arrGoodEffects[GoodItem::Invisibility].objLoop);
     // A second "fusion" of its own: the loop of the wall fusion at work.
     loadBankSound("fusion", objFusionLoop);
-    loadBankSound("enemySpeedup", arrBadEffects[1].objAnnounce);
-    loadBankSound("hazard", arrBadEffects[2].objAnnounce);
-    loadBankSound("stealTime", arrBadEffects[3].objAnnounce);
-    loadBankSound("bombs", arrBadEffects[4].objAnnounce);
-    loadBankSound("stealLevel", arrBadEffects[5].objAnnounce);
-    loadBankSound("enemyLaugh", arrBadEffects[6].objAnnounce);
-    loadBankSound("speedupEnemy", arrBadEffects[1].objLoop);
-    loadBankSound("hazardLoop", arrBadEffects[2].objLoop);
+    for (const auto& [kind, name] : kBadItemAnnouncements) loadBankSound(name, arrBadEffects[kind].objAnnounce);
+    loadBankSound("speedupEnemy", arrBadEffects[BadItem::RobotSpeedup].objLoop);
+    loadBankSound("hazardLoop", arrBadEffects[BadItem::Hazard].objLoop);
 }
 
 void frmMain::loadGameMusic() {
@@ -247,16 +250,16 @@ void frmMain::playAndWait(const std::string& name) {
 // A key pressed before minSeconds have passed is remembered and ends the prompt once
 // they have; the key stays in lngKeyWaiting for the menu that follows.
 void frmMain::playBreakable(const std::string& name, int16_t minSeconds) {
-    strMode = kModePlayBreakableSound;
-    const int64_t limit = int64_t{minSeconds} * 1000;
+    strMode = Mode::PlayBreakableSound;
+    const int64_t limit = int64_t{minSeconds} * 1000;   // on the wall clock: a wait for the player
     loadSound(name, objSayBuffer);
     blnKeyWaiting = false;
-    const int64_t started = tick();
+    const int64_t started = tick(Clock::Wall);
     objSayBuffer->play(false);
     WaitingLoop loop(*this);
     for (;;) {
         loop.doEvents();
-        if (blnKeyWaiting && timePassed(static_cast<double>(started + limit))) break;
+        if (blnKeyWaiting && timePassed(started + limit, Clock::Wall)) break;
         if (!objSayBuffer->isPlaying()) break;
     }
     objSayBuffer->stop();
@@ -288,8 +291,8 @@ void frmMain::setMusic(bool on) {
 
 // One step of 50 hundredths of a decibel, at most one step in any 50 ms, within -3000..0.
 void frmMain::stepMusicVolume(bool up) {
-    if (!timePassed(sngVolumeTick + 50)) return;
-    sngVolumeTick = static_cast<double>(tick());
+    if (!timePassed(sngVolumeTick + 50, Clock::Wall)) return;
+    sngVolumeTick = tick(Clock::Wall);
     if (up) {
         if (lngMusicVolume >= 0) return;
         lngMusicVolume += 50;
@@ -297,7 +300,7 @@ void frmMain::stepMusicVolume(bool up) {
         if (lngMusicVolume < -2999) return;
         lngMusicVolume -= 50;
     }
-    const plat::SoundRef& music = strMode == kModeGame ? objMusicBuffer : objPauseMusic;
+    const plat::SoundRef& music = strMode == Mode::Game ? objMusicBuffer : objPauseMusic;
     if (music) music->setVolume(lngMusicVolume);
 }
 
@@ -342,7 +345,7 @@ void frmMain::clearField() {
                                       &objBadWarnSound, &objGoodGetSound, &objBadGetSound}) {
         stopAndRewind(*cue);
     }
-    for (auto* effects : {&arrGoodEffects, &arrBadEffects}) {
+    for (auto* effects : {&arrGoodEffects.entries, &arrBadEffects.entries}) {
         for (int i = 1; i <= kTimedEffectKinds; ++i) {
             TimedEffect& effect = (*effects)[i];
             stopAndRewind(effect.objLoop);

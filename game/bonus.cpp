@@ -22,7 +22,7 @@ void frmMain::coinShower() {
     int32_t scoreBefore = lngScore;
     intCoinsCollected = 0;
 
-    int16_t coins = lngDifficulty == 1 ? 7 : lngDifficulty == 2 ? 15 : 30;
+    const auto coins = static_cast<int16_t>(difficulty::kShowerCoins(lngDifficulty));
     placeCoins(coins);
     intCoinsNeeded = coins;
     lngCoinQuota = coinsForLevel(lngLevel);
@@ -36,7 +36,7 @@ void frmMain::coinShower() {
     updateCoinPitches();
 
     WaitingLoop loop(*this);
-    while (!timeReached(static_cast<double>(lngBonusStart + lngBonusLength)) && intCoinsCollected != intCoinsNeeded) {
+    while (!timeReached(lngBonusStart + lngBonusLength) && intCoinsCollected != intCoinsNeeded) {
         inputStep();
         if (blnNearestCoins) runCoinSonar(); else placeAllCoins();
         pumpSpeech();
@@ -76,14 +76,12 @@ void frmMain::mineField() {
     beginBonusPlay();
 
     // The first wave falls a second into the round, however long the explanation took.
-    // The last wave is kept relative to the round's start, which a pause moves forward,
-    // so that a pause does not bring the next wave down at once.
     int64_t lastWaveFromStart = 0;
-    const int64_t interval = lngDifficulty == 1 ? 5000 : lngDifficulty == 2 ? 3000 : 2000;
+    const int64_t interval = difficulty::kWaveEveryMs(lngDifficulty);
     WaitingLoop loop(*this);
-    while (!timeReached(static_cast<double>(lngBonusStart + lngBonusLength)) && !blnBlasted) {
+    while (!timeReached(lngBonusStart + lngBonusLength) && !blnBlasted) {
         inputStep();
-        if (timePassed(static_cast<double>(lngBonusStart + lastWaveFromStart + nextWaveAfter))) {
+        if (timePassed(lngBonusStart + lastWaveFromStart + nextWaveAfter)) {
             nextWaveAfter = interval;
             lastWaveFromStart = tick() - lngBonusStart;
             bombWave(++wave);
@@ -111,7 +109,7 @@ void frmMain::mineField() {
 
 // The round starts: the player in its corner, the clock running.
 void frmMain::beginBonusPlay() {
-    strMode = kModeGame;
+    strMode = Mode::Game;
     lngBonusStart = tick();
     intPlayerX = -10;
     intPlayerY = -10;
@@ -146,11 +144,9 @@ void frmMain::waitForSpeech() {
 
 // Later waves are bigger; Normal and Crazy add a little chance to each.
 void frmMain::bombWave(int32_t wave) {
-    int32_t count = 0;
-    if (lngDifficulty == 1) count = wave + 6;
-    else if (lngDifficulty == 2) count = static_cast<int32_t>(wave * 1.5) + randomBetween(8, 9);
-    else if (lngDifficulty == 3) count = 2 * wave + randomBetween(8, 10);
-    scatterBombs(count, true);
+    const difficulty::WaveSize& size = difficulty::kWaveBombs(lngDifficulty);
+    const auto grown = static_cast<int32_t>(wave * size.perWave);
+    scatterBombs(grown + drawIn(size.extra), true);
 }
 
 // The field back for play: the game's music again, an empty field, the player in its

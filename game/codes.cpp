@@ -7,23 +7,23 @@ namespace {
 struct CheatRow {
     const char* code;
     const char* description;
-    std::string_view mode;   // the mode in which the code can be typed
+    Mode mode;               // the mode in which the code can be typed
 };
 
 constexpr CheatRow kCheats[kCheatCount + 1] = {
-    {"", "", {}},
-    {"37vigourstage", "Obtain health bonuses on a level, even if you lost health", kModeMenu},
-    {"twinclockx48", "Gives you double the standard time for obtaining time bonuses", kModeMenu},
-    {"earlyboon", "Starts you off with special items", kModeMenu},
-    {"plus47vigour", "Start the game with more health", kModeMenu},
-    {"vexvexvex", "Makes nasty items appear like crazy", kModeMenu},
-    {"upupaway", "Gives you jumping ability with the tab key", kModeMenu},
-    {"treat", "While paused, spawns a good item for you to pick up", kModePauseGame},
-    {"hi37hi", "Makes a bonus round after you beat the current level", kModeGame},
-    {"41zap", "Causes all robot bullets to vanish", kModeGame},
-    {"wvkpj", "Makes you invisible", kModeGame},
-    {"so4qbem", "Causes smashing into walls not to take off health or points", kModeGame},
-    {"352fine", "Dispatches two good items instead of one", kModeGame},
+    {"", "", Mode::None},
+    {"37vigourstage", "Obtain health bonuses on a level, even if you lost health", Mode::Menu},
+    {"twinclockx48", "Gives you double the standard time for obtaining time bonuses", Mode::Menu},
+    {"earlyboon", "Starts you off with special items", Mode::Menu},
+    {"plus47vigour", "Start the game with more health", Mode::Menu},
+    {"vexvexvex", "Makes nasty items appear like crazy", Mode::Menu},
+    {"upupaway", "Gives you jumping ability with the tab key", Mode::Menu},
+    {"treat", "While paused, spawns a good item for you to pick up", Mode::PauseGame},
+    {"hi37hi", "Makes a bonus round after you beat the current level", Mode::Game},
+    {"41zap", "Causes all robot bullets to vanish", Mode::Game},
+    {"wvkpj", "Makes you invisible", Mode::Game},
+    {"so4qbem", "Causes smashing into walls not to take off health or points", Mode::Game},
+    {"352fine", "Dispatches two good items instead of one", Mode::Game},
 };
 
 // The character a key types for the codes: the key code read as a character, in lower
@@ -75,7 +75,7 @@ void frmMain::typeCheatKey(int keyCode) {
             case cheatGoodItem:
                 ++lngCheatsUsed;
                 playOnce(objOnSound);
-                createItem(true);
+                ++intGoodItemsTyped;   // made by the game's yield: an item may end the level, even the game
                 break;
             case cheatBonusRound:
                 ++lngCheatsUsed;

@@ -38,8 +38,8 @@ void frmMain::inputStep() {
     const auto firesOnce = [acting](bool held, bool modeFits, bool& latch) {
         return ::firesOnce(held, modeFits || !acting, latch) && acting;
     };
-    const bool playing = strMode == kModeGame;
-    const bool inPlay = playing || strMode == kModePauseGame;
+    const bool playing = strMode == Mode::Game;
+    const bool inPlay = playing || strMode == Mode::PauseGame;
 
     blnCtrlHeld = down(GameKey::BasePace);
 
@@ -56,7 +56,7 @@ void frmMain::inputStep() {
     else if (left) movePlayer("left");
     else if (up) movePlayer("up");
     else if (downward) movePlayer("down");
-    else if (arrGoodEffects[1].blnActive) stopAndRewind(objWalkFastSound);
+    else if (arrGoodEffects[GoodItem::Speedup].blnActive) stopAndRewind(objWalkFastSound);
 
     if (firesOnce(down(GameKey::EndLevel) || blnJoyEndLevel, playing, blnHeldEndLevel)) endLevelEarly();
     if (firesOnce(down(GameKey::Time) || blnJoyTime, true, blnHeldTime) && inPlay) {
@@ -92,7 +92,7 @@ void frmMain::inputStep() {
         sayHealth();
     }
     if (firesOnce(down(GameKey::Exit), true, blnHeldEscape)) confirmExit();
-    if (firesOnce(down(GameKey::Pause) || blnJoyPause, strMode == kModeGame, blnHeldPause)) pauseGame();
+    if (firesOnce(down(GameKey::Pause) || blnJoyPause, strMode == Mode::Game, blnHeldPause)) pauseGame();
 
     // The joystick's pause function, released and pressed again, ends a pause.
     if (!down(GameKey::Pause) && !blnJoyPause) {
@@ -134,14 +134,14 @@ bool frmMain::isKeyOf(GameKey function, int virtualKey) const {
 void frmMain::sayScoreAndLevel() {
     stopSpeech();
     lngNumberToSay = lngScore;
-    sayNumber(sngScoreInfoTick >= static_cast<double>(tick() - 500));
-    sngScoreInfoTick = static_cast<double>(tick());
+    sayNumber(sngScoreInfoTick >= tick(Clock::Wall) - 500);
+    sngScoreInfoTick = tick(Clock::Wall);
     queueSpeech("sayPoints");
     sayLevel();
 }
 
 void frmMain::onKeyDown(int virtualKey, int shift) {
-    if (strMode == kModePlayBreakableSound) {
+    if (strMode == Mode::PlayBreakableSound) {
         blnKeyWaiting = true;
         lngKeyWaiting = virtualKey;
         blnExitKeyWaiting = isKeyOf(GameKey::Exit, virtualKey);
@@ -153,7 +153,7 @@ void frmMain::onKeyDown(int virtualKey, int shift) {
         }
     }
     typeCheatKey(virtualKey);
-    if (strMode == kModeMenu) {
+    if (strMode == Mode::Menu) {
         const bool backTab = virtualKey == VK_TAB && shift == ShiftKey;
         if (virtualKey == VK_DOWN || (virtualKey == VK_TAB && !backTab)) blnMenuDown = true;
         if (virtualKey == VK_UP || backTab) blnMenuUp = true;
@@ -167,7 +167,7 @@ void frmMain::onKeyDown(int virtualKey, int shift) {
     // P is followed in every mode, so that a press and release that both fall within one
     // pass (the pass then sees P down and pauses) leaves P free to end the pause.
     if (isKeyOf(GameKey::Pause, virtualKey)) {
-        if ((strMode == kModePauseGame || strMode == kModePlaySound) && !blnPauseKeyHeld) blnResume = true;
+        if ((strMode == Mode::PauseGame || strMode == Mode::PlaySound) && !blnPauseKeyHeld) blnResume = true;
         blnPauseKeyHeld = true;
     }
 }
@@ -180,17 +180,18 @@ void frmMain::onJoystickChanged() {
     if (lngJoyEvent != 0) DirectXEvent8_DXCallback(lngJoyEvent);
 }
 
-// Closing the window ends the program from whatever loop runs, through the Unload event.
-void frmMain::onCloseRequested() { throw ProgramExit{}; }
+// Closing the window ends the program from whatever loop runs, through the Unload event:
+// the game's yield ends it once the platform has returned.
+void frmMain::onCloseRequested() { blnCloseRequested = true; }
 
-// The pause: the field falls silent, the pause music plays, and no game time passes
-// until P (pressed anew) or the joystick's pause function ends it. The key events of P
-// say whether the P that paused is still held.
+// The pause: the field falls silent, the pause music plays, and the game clock stands
+// still until P (pressed anew) or the joystick's pause function ends it. The key events
+// of P say whether the P that paused is still held.
 void frmMain::pauseGame() {
-    const std::string mode = strMode;
-    if (!timeReached(static_cast<double>(lngResumeTick + 200))) return;
-    const int64_t pauseStart = tick();
-    strMode = kModePauseGame;
+    const Mode mode = strMode;
+    if (!timeReached(lngResumeTick + 200, Clock::Wall)) return;
+    stopGameClock();
+    strMode = Mode::PauseGame;
     stopObjectSounds();
     setMusic(false);
     setPauseMusic(true);
@@ -201,9 +202,10 @@ void frmMain::pauseGame() {
         pumpSpeech();
         loop.doEvents();
     }
-    lngResumeTick = tick();
+    lngResumeTick = tick(Clock::Wall);
     strMode = mode;
-    restoreObjectSounds(static_cast<double>(tick() - pauseStart));
+    startGameClock();
+    restoreObjectSounds();
     setPauseMusic(false);
     setMusic(true);
 }
@@ -236,18 +238,13 @@ void frmMain::stopObjectSounds() {
     });
 }
 
-// Plays the field's loops on from where they stopped and moves every stored deadline
-// on by the time spent away, so that a pause costs no game time. The movers' sounds
-// play again at their next step.
-void frmMain::restoreObjectSounds(double elapsed) {
+// Plays the field's loops on from where they stopped. The game clock stood still meanwhile,
+// so no stored time needs moving. The movers' sounds play again at their next step.
+void frmMain::restoreObjectSounds() {
     const auto resume = [](const SoundRef& sound) {
         if (sound) sound->play(true);
     };
-    const int64_t whole = static_cast<int64_t>(std::nearbyint(elapsed));
     if (!blnNearestCoins) startCoinLoops();
-    for (int i = 1; i <= intStreakNext && i <= kStreakSlots; ++i) arrStreakTimes[i] += whole;
-    // Every stored end time moves, running or not: a dose taken after the pause extends
-    // what is left of an effect's time exactly as it would have before.
     forEachFieldSound(Overloaded{
         [](CoinSlot&) {},   // started above, with the sonar's choice of coins
         [](Mover&) {},      // sound again at their next step
@@ -256,26 +253,15 @@ void frmMain::restoreObjectSounds(double elapsed) {
         },
         [&](SoundRef& fusionLoop) {
             if (blnWallFusion) resume(fusionLoop);
-            sngFusionExpiry += elapsed;
         },
         [&](TimedEffect& effect) {
             if (effect.blnActive) resume(effect.objLoop);
-            effect.sngExpiry += elapsed;
         },
         [&](Bomb& bomb) {
-            if (!bomb.blnActive) return;
-            resume(bomb.objTickSound);
-            bomb.sngFuseTime += elapsed;
+            if (bomb.blnActive) resume(bomb.objTickSound);
         },
         [&](OilSlick& slick) {
-            if (!slick.blnActive) return;
-            resume(slick.objSound);
-            slick.sngExpiry += elapsed;
+            if (slick.blnActive) resume(slick.objSound);
         },
     });
-    sngLevelStart += elapsed;
-    lngExperimentStart += whole;
-    lngBonusStart += whole;
-    arrMovers[1].lngFrozenUntil += whole;
-    // The nasty-item clock and the shot clock stay: either may act right after a pause.
 }

@@ -7,42 +7,42 @@
 
 namespace {
 
-constexpr double kRampMs = 8000;        // the loop rises during the last 8 seconds
-constexpr double kWarnMs = 2000;        // the warning plays 2 seconds before the end
-constexpr double kRampEveryMs = 200;    // pitch updates at most this often
-constexpr uint32_t kBaseHz = 22050;
+constexpr int64_t kRampMs = 8000;       // the loop rises during the last 8 seconds
+constexpr int64_t kWarnMs = 2000;       // the warning plays 2 seconds before the end
+constexpr int64_t kRampEveryMs = 200;   // pitch updates at most this often
+constexpr int64_t kBaseHz = 22050;
 
 }  // namespace
 
 // A dose taken while the effect runs adds a full dose to the time left.
-void frmMain::extendExpiry(double& expiry, double dose) {
-    double now = static_cast<double>(tick());
+void frmMain::extendExpiry(int64_t& expiry, int64_t dose) {
+    const int64_t now = tick();
     expiry = expiry > now ? expiry + dose : now + dose;
 }
 
 // 130 -> 100 -> 80 -> 60 -> 40: the first dose takes 30 off the normal pace, later ones 20.
 void frmMain::startPlayerSpeedup() {
-    TimedEffect& effect = arrGoodEffects[1];
+    TimedEffect& effect = arrGoodEffects[GoodItem::Speedup];
     effect.blnWarned = false;
     effect.blnActive = true;
     if (effect.objLoop) effect.objLoop->play(true);
     intPlayerStepDelay = static_cast<int16_t>(intPlayerStepDelay - (intPlayerStepDelay == intNormalStepDelay ? 30 : 20));
     if (intPlayerStepDelay < 40) intPlayerStepDelay = 40;
-    extendExpiry(effect.sngExpiry, 15000.0 + lngPowerSurgeMs);
+    extendExpiry(effect.sngExpiry, 15000 + int64_t{lngPowerSurgeMs});
 }
 
 void frmMain::startInvisibility() {
-    TimedEffect& effect = arrGoodEffects[4];
+    TimedEffect& effect = arrGoodEffects[GoodItem::Invisibility];
     effect.blnWarned = false;
     effect.blnActive = true;
     if (effect.objLoop) effect.objLoop->play(true);
-    extendExpiry(effect.sngExpiry, 15000.0 + lngPowerSurgeMs);
+    extendExpiry(effect.sngExpiry, 15000 + int64_t{lngPowerSurgeMs});
 }
 
 // The loop follows the robot (positionMover keeps it on the robot's square); the robot's
 // pace has no lower limit.
 void frmMain::startRobotSpeedup() {
-    TimedEffect& effect = arrBadEffects[1];
+    TimedEffect& effect = arrBadEffects[BadItem::RobotSpeedup];
     effect.blnWarned = false;
     effect.blnActive = true;
     Mover& robot = arrMovers[1];
@@ -55,26 +55,25 @@ void frmMain::startRobotSpeedup() {
     extendExpiry(effect.sngExpiry, 15000);
 }
 
-void frmMain::rampEffectPitch(bool good, int16_t kind) {
-    TimedEffect& effect = good ? arrGoodEffects[kind] : arrBadEffects[kind];
+void frmMain::rampEffectPitch(const TimedEffect& effect) {
     rampLoopPitch(effect.objLoop.get(), effect.sngExpiry);
 }
 
 // 22050 Hz until the last 8 seconds, then rising 1 Hz per millisecond towards 30050.
-void frmMain::rampLoopPitch(plat::SoundBuffer* loop, double expiry) {
+void frmMain::rampLoopPitch(plat::SoundBuffer* loop, int64_t expiry) {
     if (!loop) return;
-    double now = static_cast<double>(tick());
+    const int64_t now = tick();
     if (expiry - kRampMs >= now) {
         loop->setFrequency(kBaseHz);
         return;
     }
-    loop->setFrequency(static_cast<uint32_t>(std::lrint(kBaseHz + (kRampMs - (expiry - now)))));
+    loop->setFrequency(static_cast<uint32_t>(kBaseHz + (kRampMs - (expiry - now))));
 }
 
 void frmMain::tickGoodEffects() {
     if (blnWallFusion) {
-        if (timePassed(sngFusionRampTick + kRampEveryMs)) {
-            sngFusionRampTick = static_cast<double>(tick());
+        if (timePassed(sngFusionRampTick + kRampEveryMs, Clock::Wall)) {
+            sngFusionRampTick = tick(Clock::Wall);
             rampLoopPitch(objFusionLoop.get(), sngFusionExpiry);
         }
         if (!blnFusionWarned && timeReached(sngFusionExpiry - kWarnMs)) {
@@ -88,21 +87,21 @@ void frmMain::tickGoodEffects() {
         }
     }
 
-    for (int16_t kind : {int16_t{1}, int16_t{4}}) {
+    for (GoodItem kind : {GoodItem::Speedup, GoodItem::Invisibility}) {
         TimedEffect& effect = arrGoodEffects[kind];
         if (!effect.blnActive) continue;
-        if (timePassed(arrGoodRampTicks[kind] + kRampEveryMs)) {
-            arrGoodRampTicks[kind] = static_cast<double>(tick());
-            rampEffectPitch(true, kind);
+        if (timePassed(arrGoodRampTicks[kind] + kRampEveryMs, Clock::Wall)) {
+            arrGoodRampTicks[kind] = tick(Clock::Wall);
+            rampEffectPitch(effect);
         }
         if (!effect.blnWarned && timeReached(effect.sngExpiry - kWarnMs)) {
             effect.blnWarned = true;
             playOnce(objGoodWarnSound);
         }
         if (timeReached(effect.sngExpiry)) {
-            if (kind == 1) stopAndRewind(objWalkFastSound);
+            if (kind == GoodItem::Speedup) stopAndRewind(objWalkFastSound);
             effect.blnActive = false;
-            if (kind == 1) intPlayerStepDelay = intNormalStepDelay;
+            if (kind == GoodItem::Speedup) intPlayerStepDelay = intNormalStepDelay;
             stopAndRewind(effect.objLoop);
             playOnce(objGoodGoneSound);
         }
@@ -111,11 +110,11 @@ void frmMain::tickGoodEffects() {
 
 // The robot's speed-up, then the hazard zone, the bombs and the oil slicks.
 void frmMain::tickBadEffects() {
-    TimedEffect& effect = arrBadEffects[1];
+    TimedEffect& effect = arrBadEffects[BadItem::RobotSpeedup];
     if (effect.blnActive) {
-        if (timePassed(arrBadRampTicks[1] + kRampEveryMs)) {
-            arrBadRampTicks[1] = static_cast<double>(tick());
-            rampEffectPitch(false, 1);
+        if (timePassed(arrBadRampTicks[BadItem::RobotSpeedup] + kRampEveryMs, Clock::Wall)) {
+            arrBadRampTicks[BadItem::RobotSpeedup] = tick(Clock::Wall);
+            rampEffectPitch(effect);
         }
         if (!effect.blnWarned && timeReached(effect.sngExpiry - kWarnMs)) {
             effect.blnWarned = true;

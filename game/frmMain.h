@@ -20,12 +20,18 @@
 class brindleScore;
 
 // Ends the program from anywhere (quit, a missing recording, a failed profile
-// check, a damaged mapping file); caught in main, which runs the shutdown.
+// check, a damaged mapping file, the window closed); caught in main, which runs the shutdown.
 struct ProgramExit {};
 
 // Ends the running game after its game-over sequence; caught where the main
 // menu started the game, so that many games never deepen the stack.
 struct GameEnded {};
+
+// Which operations unwind: every yield (doEvents, WaitingLoop::doEvents) and whatever
+// yields may throw ProgramExit; loading a sound may too; gameOver, and so loseHealth and
+// everything that takes health or asks whether to end, throws GameEnded. None of them runs
+// inside a window handler: a handler only sets a flag, and the game's yield acts on it
+// once the platform has returned (afterWindowEvents).
 
 // --- The sizes of the game's tables. Each counts from 1 as the game's tables do: an array
 // holds one entry more than its size and entry 0 stays unused. ---
@@ -41,25 +47,50 @@ inline constexpr int16_t kLearnSoundSlots = 40;   // entries of the sound-learni
 inline constexpr int16_t kLevelSlots = 200;       // levels the level log and the bonus-round plan cover
 inline constexpr int16_t kCheatCount = 12;        // the cheat codes
 
+// The two clocks a stored time is kept on, in whole milliseconds. Every deadline of the game
+// is kept on the game clock, which stands still while the game is paused or asks whether to
+// end: no stored time moves when play goes on, and a new timer needs no pause code. The few
+// times kept on the machine's clock on purpose say so where they are declared.
+enum class Clock {
+    Game,   // play time: stops for the pause and the exit question
+    Wall,   // the machine's time since start: runs on through both
+};
+
 // --- The texts and kinds the game compares. Each is named once here, so a mistyped one
 // fails to compile; the texts are the game's own. ---
 
 // What keystrokes mean now (strMode).
-inline constexpr std::string_view kModePlaySound = "play sound";
-inline constexpr std::string_view kModePlayBreakableSound = "play breakable sound";
-inline constexpr std::string_view kModeMenu = "menu";
-inline constexpr std::string_view kModeGame = "game";
-inline constexpr std::string_view kModePauseGame = "pause game";
+enum class Mode : int8_t {
+    None,                 // before start-up sets one
+    PlaySound,            // a prompt plays to its end
+    PlayBreakableSound,   // a prompt that a key cuts short
+    Menu,
+    Game,
+    PauseGame,
+};
 
-// The causes of a loss of health (loseHealth), each with its own amount and sentence.
-inline constexpr std::string_view kCauseEnemy = "enemy";    // caught by the robot
-inline constexpr std::string_view kCauseHazard = "hazard";  // inside the hazard zone
-inline constexpr std::string_view kCauseBomb = "bomb";      // a bomb went off in range
-inline constexpr std::string_view kCauseRocket = "rocket";
-inline constexpr std::string_view kCauseEdge = "edge";      // a wall crash past the limit
-inline constexpr std::string_view kCauseShot = "shot";
-inline constexpr std::string_view kCauseOil = "oil";        // the player's own oil slick
-inline constexpr std::string_view kCauseEscape = "escape";  // the player gave the game up
+// The causes of a loss of health (loseHealth), each with its own amount and sentence in
+// the table of hazards.cpp.
+enum class Cause : int8_t {
+    Enemy,    // caught by the robot
+    Hazard,   // inside the hazard zone
+    Bomb,     // a bomb went off in range
+    Rocket,
+    Edge,     // a wall crash past the limit
+    Shot,
+    Oil,      // the player's own oil slick
+    Escape,   // the player gave the game up
+};
+
+// What an item does, drawn as it is taken (BoardItem::intKind); kinds 1..6 of each also
+// index the timed effects (arrGoodEffects, arrBadEffects) with their sounds.
+enum class GoodItem : int16_t {
+    Speedup = 1, Health, Points, Invisibility, Armor, CoinSpawn,
+    Piece = 10,           // a piece of the experiment (kPieceKind)
+};
+enum class BadItem : int16_t {
+    RobotSpeedup = 1, Hazard, StealTime, Bombs, DropLevel, Nothing,
+};
 
 // The kinds of mover (Mover::intKind); each steps with its own sound: "enemy", "rocket", "shoot".
 inline constexpr int16_t kMoverRobot = 1;
@@ -67,7 +98,16 @@ inline constexpr int16_t kMoverRocket = 2;
 inline constexpr int16_t kMoverShot = 3;
 
 // The kind of a board item that is a piece of the robot's experiment (BoardItem::intKind).
-inline constexpr int16_t kPieceKind = 10;
+inline constexpr int16_t kPieceKind = int16_t(GoodItem::Piece);
+
+// A table with one entry per kind of item, indexed by the kind (GoodItem or BadItem);
+// entry 0 stays unused.
+template <class Kind, class Entry>
+struct KindTable {
+    std::array<Entry, 11> entries{};
+    Entry& operator[](Kind kind) { return entries[static_cast<size_t>(kind)]; }
+    const Entry& operator[](Kind kind) const { return entries[static_cast<size_t>(kind)]; }
+};
 
 // --- Records of the field's tables (index 0 unused; a record is in use while blnActive) ---
 
@@ -84,17 +124,17 @@ struct Mover {
     bool blnActive = false;
     plat::SoundRef objSound;
     int16_t intStepDelay = 0;   // ms between steps
-    double sngLastStep = 0;     // tick of the latest step
+    int64_t sngLastStep = 0;    // wall clock: a pause holds no step back, so every mover may step after one
     std::string strTag;         // emptied when the mover is made and, for the robot, after a hit
     int16_t intKind = 0;        // kMoverRobot, kMoverRocket or kMoverShot
-    int64_t lngFrozenUntil = 0; // tick until which the mover stands still
+    int64_t lngFrozenUntil = 0; // game time until which the mover stands still
 };
 
 struct BoardItem {
     int16_t intX = 0, intY = 0;
     bool blnActive = false;
     plat::SoundRef objSound;
-    int16_t intKind = 0;        // 0 until taken, then the drawn kind 1..6; kPieceKind an experiment piece
+    int16_t intKind = 0;        // 0 until taken, then the drawn GoodItem or BadItem; kPieceKind an experiment piece
     int16_t intPieceNumber = 0;
     bool blnGood = false;
     int32_t lngBaseFrequency = 0;
@@ -105,14 +145,14 @@ struct Bomb {
     bool blnActive = false;
     plat::SoundRef objTickSound;   // a duplicate of "tick"
     plat::SoundRef objBlastSound;  // a duplicate of "explode"
-    double sngFuseTime = 0;
+    int64_t sngFuseTime = 0;    // game time
 };
 
 struct OilSlick {
     int16_t intX = 0, intY = 0;
     bool blnActive = false;
     plat::SoundRef objSound;    // its looping "oiltick" duplicate
-    double sngExpiry = 0;
+    int64_t sngExpiry = 0;      // game time
 };
 
 struct TimedEffect {
@@ -120,7 +160,7 @@ struct TimedEffect {
     plat::SoundRef objLoop;
     bool blnActive = false;
     bool blnWarned = false;
-    double sngExpiry = 0;
+    int64_t sngExpiry = 0;      // game time
     int16_t intCentreX = 0, intCentreY = 0, intRadius = 0;  // the hazard zone
 };
 
@@ -200,20 +240,77 @@ struct GameStatistics {
 // the difficulty.
 struct LevelState {
     // game/levels.cpp
-    double sngLevelStart = 0;            // the steal-time item moves it 30000 back
+    int64_t sngLevelStart = 0;           // game time; the steal-time item moves it 30000 back
     int16_t intCoinsNeeded = 0;          // the level's own coins and those the coin-spawn item added
     int16_t intCoinsCollected = 0;
     int32_t lngCoinQuota = 0;            // the level's own coins
     // game/items.cpp
     int32_t lngBadItemsThisLevel = 0;
-    double sngNextBadItemTime = 0;       // tick at which the next nasty item appears
+    // Wall clock: a nasty item may appear right after a pause, however long.
+    int64_t sngNextBadItemTime = 0;      // when the next nasty item appears
     // game/tools.cpp: the level's experiment timer
     bool blnNoExperiment = false, blnExperimentArmed = false;
-    int64_t lngExperimentStart = 0, lngExperimentDelay = 0;
+    int64_t lngExperimentStart = 0, lngExperimentDelay = 0;   // game time
     // game/weapons.cpp
-    double sngShotInterval = 0;          // drawn again after each shot
+    int64_t sngShotInterval = 0;         // ms, drawn again after each shot
     int16_t intBlastRange = 1;           // by difficulty: 1, 2, 3
 };
+
+// --- The values that differ by difficulty ---
+// One table per value, in game/levels.cpp, read by lngDifficulty (1 Easy, 2 Normal, 3 Crazy);
+// entry 0 holds what any other difficulty gets. Pure, so a test reads them without a game.
+namespace difficulty {
+
+template <class T>
+struct Table {
+    std::array<T, 4> values;
+    const T& operator()(int32_t difficulty) const { return values[known(difficulty) ? difficulty : 0]; }
+    static bool known(int32_t difficulty) { return difficulty >= 1 && difficulty <= 3; }
+};
+
+// Drawn with randomBetween; a range of one value is that value, with no draw.
+struct Range {
+    int32_t low = 0, high = 0;
+};
+
+// The robot's way of choosing between the player and an item it could take.
+enum class RobotAim {
+    Keep,           // its target stays, unless no item lies (then the player)
+    Player,         // always the player
+    NearerThanPlayer,   // the nearest item, when it is nearer than the player
+    BeforePlayer,   // the nearest item, when the robot would reach it first
+};
+
+extern const Table<int32_t> kCrashLimit;        // wall crashes a loss of health waits for
+extern const Table<int32_t> kBlastRange;        // squares a bomb reaches on each axis
+extern const Table<int32_t> kExperimentEvery;   // an experiment on every n-th level from level 3
+extern const Table<int32_t> kExperimentPieces;
+extern const Table<int32_t> kShowerCoins;       // the coin shower's coins
+extern const Table<int32_t> kWaveEveryMs;       // the mine field's time between waves
+struct WaveSize {
+    double perWave;                             // times the wave's number, whole part
+    Range extra;
+};
+extern const Table<WaveSize> kWaveBombs;
+extern const Table<Range> kNastyBombs;          // the bombs of the bombs nasty item
+extern const Table<int32_t> kStreakWindowMs;
+extern const Table<std::array<Range, 10>> kNastyItemWaitMs;   // by nasty items made on the level, 0..9 or more
+extern const Table<int32_t> kRocketFromLevel;   // the first level with a rocket
+extern const Table<int32_t> kRocketStepMs;      // the rocket's base pace
+extern const Table<int32_t> kShotsFromLevel;    // the first level on which the robot shoots
+extern const Table<Range> kShotStepMs;          // a shot's base pace, before the level takes from it
+extern const Table<Range> kMineFuseMs;          // a mine field bomb's fuse
+extern const Table<Range> kFirstBombsFuseMs;    // the fuse of the nasty item's first ten bombs
+extern const Table<Range> kLaterBombsFuseMs;    // and of the rest
+extern const Table<int32_t> kRobotStepMs;       // the robot's base pace
+extern const Table<Range> kRobotToughness;      // oil-slick hits the robot survives
+extern const Table<RobotAim> kRobotAim;
+extern const Table<Range> kHazardRadius;
+extern const Table<std::array<int32_t, 4>> kBombDamage;   // by distance 0..3; farther costs nothing
+// The wait between shots on a level; none for a difficulty without shots.
+std::optional<Range> shotInterval(int32_t difficulty, int32_t level);
+
+}  // namespace difficulty
 
 class frmMain : public plat::WindowEvents, public GameState, public GameStatistics, public LevelState {
 public:
@@ -229,7 +326,7 @@ public:
     // lngDifficulty by the difficulty menu (kept for the next game), lngCheatsUsed with the codes
     // as the main menu begins, the field's size by createRobot. A game's level, score and health
     // are in GameState, its statistics and level log in GameStatistics.
-    std::string strMode;                 // one of the kMode texts
+    Mode strMode = Mode::None;           // what keystrokes mean now
     int32_t lngDifficulty = 1;           // 1 Easy, 2 Normal, 3 Crazy
     int32_t lngCheatsUsed = 0;           // non-zero marks the score as made with cheats
     int16_t intFieldWidth = 20, intFieldHeight = 20;
@@ -238,14 +335,22 @@ public:
     void seedRandom(uint32_t seed);
     int32_t randomBetween(int32_t low, int32_t high);
     double rnd();                        // uniform in [0, 1)
-    void waitSeconds(double s);
+    int32_t drawIn(difficulty::Range range);   // randomBetween, or the one value with no draw
+    void waitSeconds(double s);          // on the wall clock: a wait for a sound, not play
     void addScore(int32_t n);
     void subtractScore(int32_t n);
     void addToLevelLog(const std::string& text);
     void addToPreviousLevelLog(const std::string& text);
     void nextLevelLogEntry(int32_t level);   // moves the log index on; a full log drops its oldest entry
-    int64_t tick();                      // the platform's millisecond clock, read to act on it
     void doEvents();                     // the yield, for work that goes on after it: at most 1 ms
+    void afterWindowEvents();            // the yield's end: what the handlers left; may unwind
+
+    // The game clock (see Clock): the machine's clock less the time it stood still.
+    int64_t lngClockStoppedMs = 0;       // how long the game clock has stood still, in all
+    int64_t lngClockStoppedAt = -1;      // the machine's time it stopped at; -1 while it runs
+    int64_t tick(Clock clock = Clock::Game);   // the time now, read to act on it
+    void stopGameClock();                // the pause and the exit question; stopped already, it stays so
+    void startGameClock();               // play goes on; running already, nothing changes
 
     // Waiting. The clock is compared with a stored time only through these three: a
     // comparison that is not yet true is a deadline, and the yield of a loop that waits
@@ -257,9 +362,11 @@ public:
     int64_t lngNextDeadline = INT64_MAX; // the earliest deadline found since the last waiting yield
     bool blnActedOnTime = false;         // something was due, or tick() was read, since the last waiting yield
     int64_t lngWaitingYields = 0;        // waiting yields so far
-    bool timeReached(double at);         // tick() >= at: due
-    bool timePassed(double at);          // tick() > at: due
-    bool stillBefore(double at);         // tick() <= at: a wait (a freeze) that ends after `at`, no action when over
+    bool timeReached(int64_t at, Clock clock = Clock::Game);   // tick() >= at: due
+    bool timePassed(int64_t at, Clock clock = Clock::Game);    // tick() > at: due
+    // tick() <= at: a wait (a freeze) that ends after `at`, no action when over.
+    bool stillBefore(int64_t at, Clock clock = Clock::Game);
+    int64_t machineTimeOf(int64_t at, Clock clock) const;   // when `at` comes on the machine's clock
 
     // A loop that waits for the player, a sound or the clock. Its yield sleeps until the
     // deadlines found since the previous waiting yield, when that yield was its own: they are
@@ -327,7 +434,7 @@ public:
     std::string strDirection;            // latest movement request, even if refused
     std::string strLastStep;             // latest step or warp taken
     int16_t intPlayerStepDelay = 130;
-    double sngPlayerLastStep = 0;
+    int64_t sngPlayerLastStep = 0;       // wall clock: the first step after a pause is not held back
     bool blnCtrlHeld = false;
     std::array<plat::SoundRef, 5> arrApproachSounds{};  // "approach1".."approach4" at 1..4
     void movePlayer(const std::string& direction);
@@ -379,11 +486,11 @@ public:
     bool blnHeldEscape = false, blnHeldPause = false, blnHeldPosition = false, blnHeldInventory = false;
     bool blnKeysFromBefore = false;   // keys down before play began or resumed: they act when pressed anew
     keymap::KeyMap arrGameKeys = keymap::defaultKeyMap();   // each function's keys; read at start-up, for the run
-    double sngScoreInfoTick = -1e9;      // tick of the last score-and-level request
+    int64_t sngScoreInfoTick = -1000000000;   // wall clock (the key acts in the pause): the last score request
     bool blnPauseRearmed = false;        // the joystick's pause was released since the last toggle
     bool blnResume = false;              // leave the pause loop
     bool blnPauseKeyHeld = false;        // P went down (to pause, resume or in any mode) and is not yet released
-    int64_t lngResumeTick = 0;           // tick when the last pause ended
+    int64_t lngResumeTick = 0;           // wall clock: when the last pause ended
     void inputStep();
     bool keyHeld(keymap::GameKey function) const;          // one of the function's keys is down
     bool isKeyOf(keymap::GameKey function, int virtualKey) const;  // a key event came from one of them
@@ -391,10 +498,11 @@ public:
     void onKeyDown(int virtualKey, int shift) override;
     void onKeyUp(int virtualKey, int shift) override;
     void onJoystickChanged() override;
-    void onCloseRequested() override;    // the window was closed: the program ends
+    void onCloseRequested() override;    // the window was closed: the next yield ends the program
+    bool blnCloseRequested = false;      // set by that handler, acted on by the yield
     void pauseGame();
     void stopObjectSounds();
-    void restoreObjectSounds(double elapsed);
+    void restoreObjectSounds();          // the field's loops play on after the pause or the question
     void setPauseMusic(bool on);
 
     // =====================================================================
@@ -405,7 +513,7 @@ public:
     plat::SoundRef objSayBuffer, objSpeechBuffer, objMusicBuffer, objPauseMusic, objGameMusic;
     bool blnGameMusicLoaded = false;     // "clatterbox" is in objGameMusic
     int32_t lngMusicVolume = 0;          // hundredths of a decibel, -3000..0
-    double sngVolumeTick = 0;            // tick of the last volume step
+    int64_t sngVolumeTick = 0;           // wall clock (the keys act in the pause): the last volume step
 
     // One slot for every sound of the start-up list (the tables keep their own).
     plat::SoundRef objBeatHighSound, objWackBulletsSound, objOnSound, objOffSound;
@@ -481,7 +589,7 @@ public:
     std::array<int16_t, kCoinSlots + 1> arrCoinSweep{};  // coin indexes of the sweep, nearest first
     int16_t intSweepCount = 0;
     int16_t intSweepIndex = 0;           // next entry of the sweep to ping
-    double sngSweepTick = 0;             // tick of the latest ping; 0: the next may follow at once
+    int64_t sngSweepTick = 0;            // wall clock: the latest ping; 0: the next may follow at once
     float soundX(int16_t x) const;       // a cell's x as heard: mirrored when the speakers are swapped
     void placeSound3D(const plat::SoundRef& sound, int16_t x, int16_t y);  // a source on a cell
     void placeListener();
@@ -652,7 +760,7 @@ public:
     // blnBlasted is cleared as a mine field begins); the bomb counts are in GameState, the shot
     // interval and the blast range in LevelState.
     std::array<Bomb, kBombSlots + 1> arrBombs{};     // at most 49 lie at once; slot 50 stays unused
-    double sngLastShotTime = 0;          // tick of the robot's latest shot
+    int64_t sngLastShotTime = 0;         // wall clock: the robot's latest shot; one may come right after a pause
     bool blnBlasted = false;             // a bomb of the mine field went off in range
     bool levelHasRocket();
     void setUpRocket();                  // level start: create the rocket or set its pace
@@ -677,7 +785,7 @@ public:
     // Lifetimes: the zone is a timed effect (effects.cpp); the hits taken are in GameState.
     // The one entry for damage; index is the mover slot for "rocket" and "shot",
     // the distance for "bomb", 0 otherwise. Ends the game at 0 health or below.
-    void loseHealth(std::string_view cause, int16_t index);
+    void loseHealth(Cause cause, int16_t index);
     void checkCollisions();              // the per-pass contact check
     void resetAfterHit();                // the player back at the start corner
     void createHazard();                 // the robot's hazard zone (bad effect 2)
@@ -715,13 +823,13 @@ public:
     // table); the counts, the streak's length and the armor are in GameState, the nasty-item
     // clock in LevelState.
     std::array<BoardItem, kItemSlots + 1> arrBoardItems{};   // slots 1..39 hold items; pieces may also use 40
-    std::array<int64_t, kStreakSlots + 1> arrStreakTimes{};   // ticks of recent coins, entries 1..intStreakNext-1
+    std::array<int64_t, kStreakSlots + 1> arrStreakTimes{};   // game times of recent coins, entries 1..intStreakNext-1
     void createItem(bool good);
     int16_t firstFreeItemSlot();         // lowest inactive slot 1..40, else 0
     bool isSquareTaken(int16_t x, int16_t y);
     void pickUpItems(bool byPlayer);
     int16_t drawItemKind(bool good);     // the effect kind, drawn at the moment of taking
-    void applyItem(bool byPlayer, bool good, int16_t kind, int16_t pieceNumber);
+    void applyItem(bool byPlayer, bool good, int16_t kind, int16_t pieceNumber);   // kind: a GoodItem or BadItem
     void recordCoinForStreak();
     int32_t streakWindow();              // ms within which a streak's coins must fall
     int16_t coinsForStreak();            // coins that make a streak on this level
@@ -757,18 +865,21 @@ public:
     // =====================================================================
     // Lifetimes: the run. A new game ends every effect of kinds 1..6 (only their blnActive: the
     // sounds stay); the wall fusion under way is in GameState.
-    std::array<TimedEffect, 11> arrGoodEffects{}, arrBadEffects{};   // by item kind
-    std::array<double, 11> arrGoodRampTicks{}, arrBadRampTicks{};    // last pitch update of each loop
-    double sngFusionExpiry = 0;
+    KindTable<GoodItem, TimedEffect> arrGoodEffects{};
+    KindTable<BadItem, TimedEffect> arrBadEffects{};
+    // Wall clock: the last pitch update of each loop.
+    KindTable<GoodItem, int64_t> arrGoodRampTicks{};
+    KindTable<BadItem, int64_t> arrBadRampTicks{};
+    int64_t sngFusionExpiry = 0;         // game time
     bool blnFusionWarned = false;
-    double sngFusionRampTick = 0;
+    int64_t sngFusionRampTick = 0;       // wall clock, as the ramp ticks above
     plat::SoundRef objFusionLoop;        // "fusion", looped while the wall fusion runs
     void startPlayerSpeedup();
     void startInvisibility();
     void startRobotSpeedup();
-    void extendExpiry(double& expiry, double dose);
-    void rampEffectPitch(bool good, int16_t kind);
-    void rampLoopPitch(plat::SoundBuffer* loop, double expiry);
+    void extendExpiry(int64_t& expiry, int64_t dose);
+    void rampEffectPitch(const TimedEffect& effect);
+    void rampLoopPitch(plat::SoundBuffer* loop, int64_t expiry);
     void tickGoodEffects();
     void tickBadEffects();
 
@@ -797,7 +908,7 @@ public:
     // =====================================================================
     // Lifetimes: the run; the round's clock is set as it starts. The round's length and the power
     // surge are in GameState.
-    int64_t lngBonusStart = 0;           // tick at which the round's clock started
+    int64_t lngBonusStart = 0;           // game time at which the round's clock started
     void coinShower();
     void mineField();
     void waitForSpeech();
@@ -823,6 +934,7 @@ public:
                          cheatGoodItem = 7, cheatBonusRound = 8, cheatBullets = 9,
                          cheatInvisible = 10, cheatFreeCrash = 11, cheatTwoGoodItems = 12;
     std::array<Cheat, kCheatCount + 1> arrCheats{};
+    int16_t intGoodItemsTyped = 0;       // good items the code asked for; the next yield makes them
     bool cheatOn(int index) const { return arrCheats[index].blnActive; }
     void resetCheats();
     void typeCheatKey(int keyCode);
@@ -866,8 +978,8 @@ void frmMain::forEachFieldSound(Visit&& visit) {
     for (int16_t i = 1; i <= kItemSlots; ++i) visit(arrBoardItems[i]);
     visit(objFusionLoop);
     for (int16_t kind = 1; kind <= kTimedEffectKinds; ++kind) {
-        visit(arrGoodEffects[kind]);
-        visit(arrBadEffects[kind]);
+        visit(arrGoodEffects[GoodItem{kind}]);
+        visit(arrBadEffects[BadItem{kind}]);
     }
     for (int16_t i = 1; i <= kBombSlots; ++i) visit(arrBombs[i]);
     for (int16_t i = 1; i <= kOilSlots; ++i) visit(arrOilSlicks[i]);

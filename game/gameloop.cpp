@@ -11,7 +11,8 @@ void frmMain::startGame() {
 // A game starts from GameState{} and GameStatistics{}, each cleared at once; what follows
 // from the difficulty, the cheats and the options is set after the clearing.
 void frmMain::newGame() {
-    strMode = kModeGame;
+    strMode = Mode::Game;
+    startGameClock();
     lngMusicVolume = lngSavedVolume;
     if (blnUseJoystick) setUpJoystick();
     else releaseJoystick();
@@ -24,12 +25,12 @@ void frmMain::newGame() {
     const int32_t startingTools = cheatOn(cheatHeadStart) ? 10 : 0;
     for (int tool = 1; tool <= 3; ++tool) arrTools[tool] = startingTools;
     lngHealth = cheatOn(cheatMoreHealth) ? 200 : 100;
-    lngCrashLimit = lngDifficulty == 3 ? 5 : lngDifficulty == 2 ? 15 : 30;
+    lngCrashLimit = difficulty::kCrashLimit(lngDifficulty);
     blnNearestCoins = !blnAllCoins;
     // The effects' sounds last the run; only whether each acts starts afresh.
-    for (int kind = 1; kind <= kTimedEffectKinds; ++kind) {
-        arrGoodEffects[kind].blnActive = false;
-        arrBadEffects[kind].blnActive = false;
+    for (int16_t kind = 1; kind <= kTimedEffectKinds; ++kind) {
+        arrGoodEffects[GoodItem{kind}].blnActive = false;
+        arrBadEffects[BadItem{kind}].blnActive = false;
     }
 
     if (blnBackgroundMusic) {
@@ -58,12 +59,12 @@ void frmMain::gamePass() {
     if (blnNearestCoins) runCoinSonar();
     else placeAllCoins();
     stepMovers();
-    if (!arrGoodEffects[4].blnActive) checkCollisions();  // the invisible player cannot be hit
+    if (!arrGoodEffects[GoodItem::Invisibility].blnActive) checkCollisions();  // the invisible player cannot be hit
     tickGoodEffects();
     tickBadEffects();
     badItemTimer();
     robotShoots();
-    if (blnExperimentArmed && timePassed(static_cast<double>(lngExperimentStart + lngExperimentDelay)))
+    if (blnExperimentArmed && timePassed(lngExperimentStart + lngExperimentDelay))
         placeExperimentPieces();
     pumpSpeech();
     objGameLoop.doEvents();

@@ -40,7 +40,8 @@ void frmMain::fileHighScore() {
 }
 
 void frmMain::gameOver() {
-    strMode = kModePlaySound;
+    startGameClock();   // an exit question answered with Enter left it standing
+    strMode = Mode::PlaySound;
     setMusic(false);
     setPauseMusic(false);
     clearField();
@@ -109,7 +110,7 @@ void frmMain::scoresMenu(bool remote) {
     int16_t selection = 1;
     clearMenuKeys();
     playBreakable("scoreArrows", 0);
-    strMode = kModeMenu;
+    strMode = Mode::Menu;
     speakEntry(1);
 
     WaitingLoop loop(*this);

@@ -2,82 +2,81 @@
 #include "game/frmMain.h"
 
 #include <cstdlib>
+#include <iterator>
 
 void frmMain::checkCollisions() {
     for (int16_t i = 1; i <= kMoverSlots; ++i) {
         const Mover& m = arrMovers[i];
-        if (!m.blnActive || stillBefore(static_cast<double>(m.lngFrozenUntil))) continue;
+        if (!m.blnActive || stillBefore(m.lngFrozenUntil)) continue;
         // A hit moves the player, so later slots are compared with the new square.
         if (m.intX != intPlayerX || m.intY != intPlayerY) continue;
         switch (m.intKind) {
             case kMoverRobot:
                 playOnce(objKbEnemySound);
-                loseHealth(kCauseEnemy, 0);
+                loseHealth(Cause::Enemy, 0);
                 break;
             case kMoverRocket:
                 playOnce(objKbRocketSound);
-                loseHealth(kCauseRocket, i);
+                loseHealth(Cause::Rocket, i);
                 break;
             case kMoverShot:
                 playOnce(objKbShotSound);
-                loseHealth(kCauseShot, i);
+                loseHealth(Cause::Shot, i);
                 break;
             default:
                 break;
         }
     }
 
-    const TimedEffect& zone = arrBadEffects[2];
+    const TimedEffect& zone = arrBadEffects[BadItem::Hazard];
     if (zone.blnActive && std::abs(intPlayerX - zone.intCentreX) <= zone.intRadius &&
         std::abs(intPlayerY - zone.intCentreY) <= zone.intRadius) {
         playSound("kbHazard");
-        loseHealth(kCauseHazard, 0);
+        loseHealth(Cause::Hazard, 0);
     }
 }
 
-void frmMain::loseHealth(std::string_view cause, int16_t index) {
+namespace {
+
+// What each cause costs and how the level log says it, in the order of Cause. A bomb's
+// amount follows its distance instead (difficulty::kBombDamage); giving up costs what health is left.
+struct CauseRow {
+    int32_t amount;
+    const char* sentence;
+};
+constexpr CauseRow kCauses[] = {
+    {20, "getting caught by the robot"},
+    {15, "walking into a hazard"},
+    {0, "getting hit by a bomb exploding"},
+    {10, "getting hit by a rocket"},
+    {2, "crashing into wall"},
+    {10, "getting shot by robot"},
+    {2, "getting wiped out by your own oil trap!"},
+    {0, nullptr},
+};
+static_assert(std::size(kCauses) == size_t(Cause::Escape) + 1, "one row per cause");
+
+}  // namespace
+
+void frmMain::loseHealth(Cause cause, int16_t index) {
     lngHitsTaken += 1;
     playOnce(objLoseHealthSound);
 
-    int32_t amount = 0;
-    std::string reason;
-    if (cause == kCauseEnemy) {
-        amount = 20;
-        reason = "getting caught by the robot";
-        moveRobotHome();
-    } else if (cause == kCauseHazard) {
-        amount = 15;
-        reason = "walking into a hazard";
-    } else if (cause == kCauseBomb) {
-        const bool easy = lngDifficulty == 1;
-        switch (index) {
-            case 0: amount = easy ? 15 : 25; break;
-            case 1: amount = easy ? 10 : 20; break;
-            case 2: amount = 15; break;
-            case 3: amount = 12; break;
-            default: amount = 0; break;
-        }
-        reason = "getting hit by a bomb exploding";
-    } else if (cause == kCauseRocket) {
-        amount = 10;
-        reason = "getting hit by a rocket";
-        throwRocketBack(index);
-    } else if (cause == kCauseEdge) {
-        amount = 2;
-        reason = "crashing into wall";
-    } else if (cause == kCauseShot) {
-        amount = 10;
-        reason = "getting shot by robot";
-        removeMover(index);
-    } else if (cause == kCauseOil) {
-        amount = 2;
-        reason = "getting wiped out by your own oil trap!";
+    const CauseRow& row = kCauses[size_t(cause)];
+    const auto& bombDamage = difficulty::kBombDamage(lngDifficulty);
+    const bool bombNear = index >= 0 && index < static_cast<int16_t>(bombDamage.size());
+    const int32_t amount = cause != Cause::Bomb ? row.amount : bombNear ? bombDamage[size_t(index)] : 0;
+    switch (cause) {
+        case Cause::Enemy: moveRobotHome(); break;
+        case Cause::Rocket: throwRocketBack(index); break;
+        case Cause::Shot: removeMover(index); break;
+        default: break;
     }
 
-    if (cause == kCauseEscape)
+    if (cause == Cause::Escape)
         addToLevelLog("You lost all of your remaining health by pressing escape");
     else
-        addToLevelLog("You lost " + std::to_string(amount) + " health, as a result of " + reason);
+        addToLevelLog("You lost " + std::to_string(amount) + " health, as a result of " + row.sentence);
 
     lngHealth -= amount;
     if (lngHealth > 0) resetAfterHit();
@@ -95,7 +94,7 @@ void frmMain::resetAfterHit() {
 }
 
 void frmMain::createHazard() {
-    TimedEffect& zone = arrBadEffects[2];
+    TimedEffect& zone = arrBadEffects[BadItem::Hazard];
     zone.blnWarned = false;
 
     // The zone keeps clear of the edges x = -10 and y = -10 and of the player's row and
@@ -106,12 +105,8 @@ void frmMain::createHazard() {
     for (;;) {
         cx = randomFieldX();
         cy = randomFieldY();
-        switch (lngDifficulty) {
-            case 1: r = static_cast<int16_t>(randomBetween(1, 3)); break;
-            case 2: r = static_cast<int16_t>(randomBetween(2, 4)); break;
-            case 3: r = static_cast<int16_t>(randomBetween(3, 5)); break;
-            default: break;
-        }
+        if (difficulty::kHazardRadius.known(lngDifficulty))
+            r = static_cast<int16_t>(drawIn(difficulty::kHazardRadius(lngDifficulty)));
         const bool inside = cx - r > -edgeX && cx + r <= edgeX && cy - r > -edgeY && cy + r <= edgeY;
         const bool clearOfColumns = intPlayerX < cx - r || intPlayerX > cx + r;
         const bool clearOfRows = intPlayerY < cy - r || intPlayerY > cy + r;
@@ -129,12 +124,12 @@ void frmMain::createHazard() {
     }
 
     // A second zone while one runs moves it and adds 15 s to the old end.
-    const auto now = static_cast<double>(tick());
+    const int64_t now = tick();
     zone.sngExpiry = zone.sngExpiry > now ? zone.sngExpiry + 15000 : now + 15000;
 }
 
 void frmMain::tickHazard() {
-    TimedEffect& zone = arrBadEffects[2];
+    TimedEffect& zone = arrBadEffects[BadItem::Hazard];
     if (!zone.blnActive) return;
     if (!zone.blnWarned && timeReached(zone.sngExpiry - 2000)) {
         zone.blnWarned = true;

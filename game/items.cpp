@@ -5,26 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-// Nasty-item waits (ms) by items already created on the level (0..9 or more), per difficulty.
-struct WaitRange {
-    int32_t low, high;
-};
-constexpr WaitRange kBadItemWaits[10][3] = {
-    {{45000, 60000}, {35000, 50000}, {35000, 50000}},
-    {{40000, 55000}, {30000, 45000}, {25000, 40000}},
-    {{35000, 50000}, {25000, 40000}, {20000, 35000}},
-    {{30000, 40000}, {20000, 35000}, {15000, 25000}},
-    {{25000, 35000}, {15000, 25000}, {10000, 20000}},
-    {{15000, 25000}, {10000, 20000}, {6000, 12000}},
-    {{12000, 20000}, {6000, 12000}, {4000, 9000}},
-    {{10000, 20000}, {4000, 9000}, {4000, 9000}},
-    {{8000, 18000}, {4000, 9000}, {4000, 9000}},
-    {{6000, 14000}, {4000, 9000}, {4000, 9000}},
-};
-
-}  // namespace
 
 // Puts a new good or nasty item on a random square and lets whoever stands there take it.
 void frmMain::createItem(bool good) {
@@ -104,10 +84,11 @@ int16_t frmMain::drawItemKind(bool good) {
     do {
         retry = false;
         kind = static_cast<int16_t>(randomBetween(1, 6));
-        if (good && kind == 5 && blnArmor) retry = true;
+        if (good && GoodItem{kind} == GoodItem::Armor && blnArmor) retry = true;
         int32_t r = randomBetween(1, 2);
-        if (!good && kind == 5 && r == 1) retry = true;
-        if (!good && kind == 5 && lngLevel == 1 && !retry) kind = 6;
+        const bool dropLevel = !good && BadItem{kind} == BadItem::DropLevel;
+        if (dropLevel && r == 1) retry = true;
+        if (dropLevel && lngLevel == 1 && !retry) kind = int16_t(BadItem::Nothing);
     } while (retry);
     return kind;
 }
@@ -127,38 +108,40 @@ void frmMain::applyItem(bool byPlayer, bool good, int16_t kind, int16_t pieceNum
             ++lngGoodItemsThisLevel;
         }
         addScore(10000);
-        playOnce(arrGoodEffects[kind].objAnnounce);
+        playOnce(arrGoodEffects[GoodItem{kind}].objAnnounce);
         std::string text;
-        switch (kind) {
-            case 1:
+        switch (GoodItem{kind}) {
+            case GoodItem::Speedup:
                 startPlayerSpeedup();
                 text = "a speedup";
                 break;
-            case 2:
+            case GoodItem::Health:
                 lngHealth += 30;
                 text = "a health increase of " + std::to_string(30);
                 break;
-            case 3: {
+            case GoodItem::Points: {
                 int32_t points = randomBetween(5, 10) * 1000;
                 addScore(points);
                 text = "a bonus of " + std::to_string(points) + " points";
                 break;
             }
-            case 4:
+            case GoodItem::Invisibility:
                 startInvisibility();
                 text = "an invisibility mechanism";
                 break;
-            case 5:
+            case GoodItem::Armor:
                 blnArmor = true;
                 text = "armor";
                 break;
-            case 6:
+            case GoodItem::CoinSpawn:
                 spawnCoins();
                 text = "a coin spawn";
                 break;
-            case kPieceKind:
+            case GoodItem::Piece:
                 takePiece(pieceNumber);
                 return;
+            default:
+                break;
         }
         addToLevelLog("You collected a good item and obtained " + text);
         return;
@@ -170,31 +153,27 @@ void frmMain::applyItem(bool byPlayer, bool good, int16_t kind, int16_t pieceNum
         return;
     }
     ++lngBadItemsTriggered;
-    playOnce(arrBadEffects[kind].objAnnounce);
+    playOnce(arrBadEffects[BadItem{kind}].objAnnounce);
     std::string text;
-    switch (kind) {
-        case 1:
+    switch (BadItem{kind}) {
+        case BadItem::RobotSpeedup:
             startRobotSpeedup();
             text = "obtained a speedup";
             break;
-        case 2:
+        case BadItem::Hazard:
             createHazard();
             text = "created a hazard zone";
             break;
-        case 3:
+        case BadItem::StealTime:
             stealTime();
             text = "stole your time";
             break;
-        case 4: {
-            int32_t count = 0;
-            if (lngDifficulty == 1) count = randomBetween(15, 20);
-            else if (lngDifficulty == 2) count = randomBetween(20, 25);
-            else if (lngDifficulty == 3) count = randomBetween(25, 30);
-            scatterBombs(count, false);
+        case BadItem::Bombs: {
+            scatterBombs(drawIn(difficulty::kNastyBombs(lngDifficulty)), false);
             text = "scattered an array of ticking bombs";
             break;
         }
-        case 5:
+        case BadItem::DropLevel:
             text = "dropped you down a level";
             break;
         default:
@@ -202,7 +181,7 @@ void frmMain::applyItem(bool byPlayer, bool good, int16_t kind, int16_t pieceNum
             break;
     }
     addToLevelLog("The robot picked up a nasty item and it " + text);
-    if (kind == 5) dropLevel();
+    if (BadItem{kind} == BadItem::DropLevel) dropLevel();
 }
 
 // Called for every coin the player takes outside a bonus round: enough coins within the
@@ -233,14 +212,7 @@ void frmMain::recordCoinForStreak() {
     }
 }
 
-int32_t frmMain::streakWindow() {
-    switch (lngDifficulty) {
-        case 1: return 5000;
-        case 2: return 4600;
-        case 3: return 4300;
-        default: return 0;
-    }
-}
+int32_t frmMain::streakWindow() { return difficulty::kStreakWindowMs(lngDifficulty); }
 
 int16_t frmMain::coinsForStreak() {
     if (lngLevel <= 8) return 3;
@@ -250,20 +222,20 @@ int16_t frmMain::coinsForStreak() {
 
 // The wait shortens as the level produces more nasty items; the code halves it.
 int32_t frmMain::badItemWait() {
-    if (lngDifficulty < 1 || lngDifficulty > 3) return 0;
-    const WaitRange& range = kBadItemWaits[std::min<int32_t>(lngBadItemsThisLevel, 9)][lngDifficulty - 1];
-    int32_t wait = randomBetween(range.low, range.high);
+    if (!difficulty::kNastyItemWaitMs.known(lngDifficulty)) return 0;
+    const auto& waits = difficulty::kNastyItemWaitMs(lngDifficulty);
+    int32_t wait = drawIn(waits[std::min<int32_t>(lngBadItemsThisLevel, 9)]);
     if (cheatOn(cheatNastyItems)) wait = static_cast<int32_t>(std::lrint(wait / 2.0));
     return wait;
 }
 
 void frmMain::scheduleNextBadItem() {
-    sngNextBadItemTime = static_cast<double>(tick()) + badItemWait();
+    sngNextBadItemTime = tick(Clock::Wall) + badItemWait();
 }
 
-// Once per pass. The clock is not moved by a pause, so an item may follow one at once.
+// Once per pass. The clock is the wall's, so an item may follow a pause at once.
 void frmMain::badItemTimer() {
-    if (!timeReached(sngNextBadItemTime)) return;
+    if (!timeReached(sngNextBadItemTime, Clock::Wall)) return;
     createItem(false);
     ++lngBadItemsThisLevel;
     scheduleNextBadItem();

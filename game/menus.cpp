@@ -112,11 +112,11 @@ void frmMain::mainMenu() {
         setMusic(true);
         bool gamePlayed = false;
         while (!gamePlayed) {
-            strMode = kModeMenu;
+            strMode = Mode::Menu;
             clearMenuKeys();
             resetCheats();
             playBreakable("arrows", 0);
-            strMode = kModeMenu;
+            strMode = Mode::Menu;
             playSound("startGame");
             const int16_t choice = runMenu(
                 1, 8, [this](int16_t item) { playSound(kMainMenuItems[item - 1]); },
@@ -158,11 +158,11 @@ void frmMain::mainMenu() {
 }
 
 // Escape during play: Enter ends the game, any other key but the exit function's own goes
-// on with it, and no game time passes while the question is asked.
+// on with it, and the game clock stands still while the question is asked.
 void frmMain::confirmExit() {
-    const std::string previousMode = strMode;
-    const int64_t asked = tick();
-    strMode = kModePlayBreakableSound;
+    const Mode previousMode = strMode;
+    stopGameClock();
+    strMode = Mode::PlayBreakableSound;
     blnSpaceWaiting = false;
     stopObjectSounds();
     playSound("confirmExit");
@@ -179,7 +179,7 @@ void frmMain::confirmExit() {
     objSayBuffer->stop();
     if (lngKeyWaiting == plat::VK_RETURN && !blnSpaceWaiting) {
         lngHealth = -1;
-        loseHealth(kCauseEscape, 0);
+        loseHealth(Cause::Escape, 0);
         return;
     }
     // The key that answered "go on" is no move of the game: an E or an S held from the
@@ -187,8 +187,8 @@ void frmMain::confirmExit() {
     blnKeysFromBefore = true;
     strMode = previousMode;
     // Asked inside a pause, the game goes on being paused: the field stays silent under the
-    // pause music, and the pause's end moves every deadline on by its whole length, which
-    // holds the question's time already.
-    if (previousMode == kModePauseGame) return;
-    restoreObjectSounds(static_cast<double>(tick() - asked));
+    // pause music, and the game clock stands still until the pause ends.
+    if (previousMode == Mode::PauseGame) return;
+    startGameClock();
+    restoreObjectSounds();
 }

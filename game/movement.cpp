@@ -19,18 +19,18 @@ void stepBy(const std::string& direction, int& x, int& y) {
 // sets the pace. Ctrl keeps the normal pace while a speed-up acts.
 void frmMain::movePlayer(const std::string& direction) {
     strDirection = direction;
-    if (strMode != kModeGame) return;
+    if (strMode != Mode::Game) return;
     const int16_t delay = blnCtrlHeld ? intNormalStepDelay : intPlayerStepDelay;
-    if (!timePassed(sngPlayerLastStep + delay)) return;
+    if (!timePassed(sngPlayerLastStep + delay, Clock::Wall)) return;
 
     int x = intPlayerX, y = intPlayerY;
     stepBy(direction, x, y);
     if (isInsideField(x, y)) {
         intPlayerX = static_cast<int16_t>(x);
         intPlayerY = static_cast<int16_t>(y);
-        sngPlayerLastStep = static_cast<double>(tick());
+        sngPlayerLastStep = tick(Clock::Wall);
         strLastStep = direction;
-        if (arrGoodEffects[1].blnActive) playWalkFast();
+        if (arrGoodEffects[GoodItem::Speedup].blnActive) playWalkFast();
         checkCoinPickup();
         pickUpItems(true);
         placeListener();
@@ -41,7 +41,7 @@ void frmMain::movePlayer(const std::string& direction) {
         ++lngMoves;
     } else if (blnWallFusion) {
         wallWarp(direction);
-        sngPlayerLastStep = static_cast<double>(tick());
+        sngPlayerLastStep = tick(Clock::Wall);
         strLastStep = direction;
         checkCoinPickup();
         pickUpItems(true);
@@ -70,7 +70,7 @@ void frmMain::wallCrash() {
             ++lngCrashCount;
             if (lngCrashCount > lngCrashLimit) {
                 lngCrashCount = 0;
-                loseHealth(kCauseEdge, 0);
+                loseHealth(Cause::Edge, 0);
             }
         }
     }

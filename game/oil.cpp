@@ -73,7 +73,7 @@ void frmMain::placeOilSlick() {
     OilSlick& slick = arrOilSlicks[slot];
     slick.intX = x;
     slick.intY = y;
-    slick.sngExpiry = static_cast<double>(tick()) + randomBetween(4000, 10000);
+    slick.sngExpiry = tick() + randomBetween(4000, 10000);
     ++lngOilSlicksDown;
     if (slick.objSound) {
         placeSound3D(slick.objSound, x, y);
@@ -98,7 +98,7 @@ void frmMain::tickOilSlicks() {
         slick.blnActive = false;
         if (playerOn) {
             playOnce(objKBOilSound);
-            loseHealth(kCauseOil, 0);
+            loseHealth(Cause::Oil, 0);
         } else if (robotOn) {
             robotHitByOil();
         }

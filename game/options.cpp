@@ -48,7 +48,7 @@ const std::array<std::pair<const char*, const char*>, 13> kLearnSounds = {{
 bool frmMain::difficultyMenu() {
     clearMenuKeys();
     playBreakable("difficultyArrows", 0);
-    strMode = kModeMenu;
+    strMode = Mode::Menu;
     playSound("dif1");
     const int16_t choice = runMenu(
         1, 4, [this](int16_t item) { playSound(kDifficultyItems[item - 1]); }, [](int16_t) { return true; });
@@ -60,7 +60,7 @@ bool frmMain::difficultyMenu() {
 void frmMain::optionsMenu() {
     clearMenuKeys();
     playBreakable("optionsArrows", 0);
-    strMode = kModeMenu;
+    strMode = Mode::Menu;
     // The first pass moves from nothing to the first option, which speaks it.
     blnMenuDown = true;
     // Item 5, headphone sound, follows the four options of the options file; then the
@@ -76,7 +76,7 @@ void frmMain::optionsMenu() {
                 return;
             }
             playBreakable(kOptionItems[item - 1], 0);
-            strMode = kModeMenu;
+            strMode = Mode::Menu;
             // A key pressed during the name skips its state.
             if (takeKeyAhead(item, kReturn, true)) return;
             if (item == kOwnVoiceItem) {
@@ -106,7 +106,7 @@ void frmMain::optionsMenu() {
 void frmMain::learnSoundsMenu() {
     clearMenuKeys();
     playBreakable("soundArrows", 0);
-    strMode = kModeMenu;
+    strMode = Mode::Menu;
     blnMenuDown = true;
     const int16_t last = static_cast<int16_t>(intLearnCount + 1);
     runMenu(
@@ -117,7 +117,7 @@ void frmMain::learnSoundsMenu() {
                 return;
             }
             playBreakable(arrLearnDescription[item], 0);
-            strMode = kModeMenu;
+            strMode = Mode::Menu;
             if (!takeKeyAhead(item, last, false)) playSound(arrLearnSound[item]);
         },
         [last](int16_t item) { return item == last; });

@@ -121,18 +121,19 @@ void frmMain::runCoinSonar() {
             blnSweeping = true;
             intSweepIndex = 1;
             // A lone coin is pinged whenever it is silent: its sweep keeps no time.
-            sngSweepTick = intSweepCount == 1 ? 0 : static_cast<double>(tick());
+            sngSweepTick = intSweepCount == 1 ? 0 : tick(Clock::Wall);
         }
     }
     if (!anySweepCoinPlaying() || intSweepCount == 1) sngSweepTick = 0;
     // Unheld (no time kept), the ping is no deadline of its own: a lone coin is pinged on
     // every pass, which restarts it only once it has ended.
-    const double pingAt = sngSweepTick + 300;
-    if (!blnSweeping || (sngSweepTick == 0 ? stillBefore(pingAt) : !timePassed(pingAt))) return;
+    const int64_t pingAt = sngSweepTick + 300;
+    if (!blnSweeping || (sngSweepTick == 0 ? stillBefore(pingAt, Clock::Wall) : !timePassed(pingAt, Clock::Wall)))
+        return;
     const int16_t coin = arrCoinSweep[intSweepIndex];
     placeCoin(coin);
     pingCoin(coin);
-    if (intSweepCount > 1) sngSweepTick = static_cast<double>(tick());
+    if (intSweepCount > 1) sngSweepTick = tick(Clock::Wall);
     if (++intSweepIndex > intSweepCount) blnSweeping = false;
 }
 

@@ -71,7 +71,7 @@ void frmMain::positionMover(int16_t slot) {
     const Mover& m = arrMovers[slot];
     placeSound3D(m.objSound, m.intX, m.intY);
     // The robot's speed-up loop follows the robot while that effect lasts.
-    const TimedEffect& speedup = arrBadEffects[1];
+    const TimedEffect& speedup = arrBadEffects[BadItem::RobotSpeedup];
     if (slot == 1 && speedup.blnActive) placeSound3D(speedup.objLoop, m.intX, m.intY);
 }
 
@@ -83,10 +83,10 @@ void frmMain::playStepSound(int16_t slot) {
 void frmMain::stepMovers() {
     for (int16_t i = 1; i <= kMoverSlots; ++i) {
         Mover& m = arrMovers[i];
-        if (!m.blnActive || stillBefore(static_cast<double>(m.lngFrozenUntil))) continue;
+        if (!m.blnActive || stillBefore(m.lngFrozenUntil)) continue;
         const int16_t oldX = m.intX, oldY = m.intY;
-        if (!timeReached(m.sngLastStep + m.intStepDelay)) continue;
-        m.sngLastStep = static_cast<double>(tick());
+        if (!timeReached(m.sngLastStep + m.intStepDelay, Clock::Wall)) continue;
+        m.sngLastStep = tick(Clock::Wall);
 
         if (m.intX == m.intTargetX && m.intY == m.intTargetY) {
             if (m.intKind == kMoverRocket) {
@@ -141,11 +141,12 @@ void frmMain::chooseRobotTarget() {
         robot.intTargetX = intPlayerX;
         robot.intTargetY = intPlayerY;
     };
-    if (lngItemsOnBoard == lngPiecesOnBoard || lngDifficulty == 1) {
+    const difficulty::RobotAim aim = difficulty::kRobotAim(lngDifficulty);
+    if (lngItemsOnBoard == lngPiecesOnBoard || aim == difficulty::RobotAim::Player) {
         huntPlayer();
         return;
     }
-    if (lngDifficulty != 2 && lngDifficulty != 3) return;
+    if (aim == difficulty::RobotAim::Keep) return;
 
     // The counts say an item lies on the field; should the table disagree, the player it is.
     const int16_t slot = nearestRobotItem();
@@ -156,7 +157,7 @@ void frmMain::chooseRobotTarget() {
     const BoardItem& item = arrBoardItems[slot];
     const float toItem = distance(item.intX - robot.intX, item.intY - robot.intY);
     bool goForItem;
-    if (lngDifficulty == 2) {
+    if (aim == difficulty::RobotAim::NearerThanPlayer) {
         const float toPlayer = distance(intPlayerX - robot.intX, intPlayerY - robot.intY);
         goForItem = toPlayer > toItem;
     } else {
@@ -172,14 +173,7 @@ void frmMain::chooseRobotTarget() {
     }
 }
 
-int16_t frmMain::robotBaseStepDelay() {
-    switch (lngDifficulty) {
-        case 1: return 920;
-        case 2: return 770;
-        case 3: return 620;
-        default: return 0;
-    }
-}
+int16_t frmMain::robotBaseStepDelay() { return static_cast<int16_t>(difficulty::kRobotStepMs(lngDifficulty)); }
 
 double frmMain::robotStepDelayForLevel(int32_t level) {
     const int32_t pace = level + intLevelsDropped;
@@ -187,14 +181,7 @@ double frmMain::robotStepDelayForLevel(int32_t level) {
     return robotBaseStepDelay() / std::sqrt(static_cast<double>(pace));
 }
 
-int16_t frmMain::robotToughness() {
-    switch (lngDifficulty) {
-        case 1: return static_cast<int16_t>(randomBetween(2, 4));
-        case 2: return static_cast<int16_t>(randomBetween(3, 5));
-        case 3: return static_cast<int16_t>(randomBetween(6, 12));
-        default: return 0;
-    }
-}
+int16_t frmMain::robotToughness() { return static_cast<int16_t>(drawIn(difficulty::kRobotToughness(lngDifficulty))); }
 
 void frmMain::createRobot() {
     intFieldWidth = 20;

@@ -27,7 +27,7 @@ void frmMain::formLoad() {
         playAndWait("ownVoiceNotAvailable");
     }
 
-    strMode = kModePlaySound;
+    strMode = Mode::PlaySound;
     loadFirstSounds();
     makeSoundPools(false);
 
@@ -51,7 +51,7 @@ void frmMain::formLoad() {
     loadJoystickMap();
 
     // Any key cuts the rest of the introduction short.
-    strMode = kModePlayBreakableSound;
+    strMode = Mode::PlayBreakableSound;
     blnKeyWaiting = false;
     WaitingLoop loop(*this);
     while (objSayBuffer && objSayBuffer->isPlaying() && !blnKeyWaiting) loop.doEvents();

@@ -3,13 +3,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "scoreboard/brindleScore.h"
 
 namespace {
 
 // Stored times beyond any run (the far future of an unset timer) wait without a deadline.
-constexpr double kLatestDeadline = 1e18;
+constexpr int64_t kLatestDeadline = 1'000'000'000'000'000'000;
 
 }  // namespace
 
@@ -35,36 +36,68 @@ int32_t frmMain::randomBetween(int32_t low, int32_t high) {
     return static_cast<int32_t>(rnd() * (static_cast<double>(high) - low + 1)) + low;
 }
 
-int64_t frmMain::tick() {
+int64_t frmMain::tick(Clock clock) {
     blnActedOnTime = true;
-    return platform.nowMs();
+    const int64_t machine = platform.nowMs();
+    if (clock == Clock::Wall) return machine;
+    return (lngClockStoppedAt < 0 ? machine : lngClockStoppedAt) - lngClockStoppedMs;
 }
 
-void frmMain::doEvents() { platform.doEvents(); }
+void frmMain::stopGameClock() {
+    const int64_t now = tick(Clock::Wall);
+    if (lngClockStoppedAt < 0) lngClockStoppedAt = now;
+}
 
-bool frmMain::timeReached(double at) {
-    if (static_cast<double>(platform.nowMs()) >= at) {
+void frmMain::startGameClock() {
+    if (lngClockStoppedAt < 0) return;
+    lngClockStoppedMs += tick(Clock::Wall) - lngClockStoppedAt;
+    lngClockStoppedAt = -1;
+}
+
+// While the game clock stands still none of its moments comes.
+int64_t frmMain::machineTimeOf(int64_t at, Clock clock) const {
+    if (clock == Clock::Wall) return std::min(at, kLatestDeadline);
+    if (lngClockStoppedAt >= 0) return INT64_MAX;
+    return std::min(at, kLatestDeadline - lngClockStoppedMs) + lngClockStoppedMs;
+}
+
+void frmMain::doEvents() {
+    platform.doEvents();
+    afterWindowEvents();
+}
+
+// What the window's handlers left to the game: nothing unwinds through the platform, so
+// what may end the program, the level or the game is done here, after the yield.
+void frmMain::afterWindowEvents() {
+    if (std::exchange(blnCloseRequested, false)) throw ProgramExit{};
+    while (intGoodItemsTyped > 0) {
+        --intGoodItemsTyped;
+        createItem(true);
+    }
+}
+
+bool frmMain::timeReached(int64_t at, Clock clock) {
+    const int64_t when = machineTimeOf(at, clock);
+    if (platform.nowMs() >= when) {
         blnActedOnTime = true;
         return true;
     }
-    // Most comparisons are later than a deadline already found: only an earlier one is rounded.
-    if (at < static_cast<double>(lngNextDeadline))
-        lngNextDeadline = std::min(lngNextDeadline, static_cast<int64_t>(std::ceil(std::min(at, kLatestDeadline))));
+    lngNextDeadline = std::min(lngNextDeadline, when);
     return false;
 }
 
-bool frmMain::timePassed(double at) {
-    if (!stillBefore(at)) {
+bool frmMain::timePassed(int64_t at, Clock clock) {
+    if (!stillBefore(at, clock)) {
         blnActedOnTime = true;
         return true;
     }
     return false;
 }
 
-bool frmMain::stillBefore(double at) {
-    if (static_cast<double>(platform.nowMs()) > at) return false;
-    if (at < static_cast<double>(lngNextDeadline))
-        lngNextDeadline = std::min(lngNextDeadline, static_cast<int64_t>(std::floor(std::min(at, kLatestDeadline))) + 1);
+bool frmMain::stillBefore(int64_t at, Clock clock) {
+    const int64_t when = machineTimeOf(at, clock);
+    if (platform.nowMs() > when) return false;
+    if (when != INT64_MAX) lngNextDeadline = std::min(lngNextDeadline, when + 1);
     return true;
 }
 
@@ -76,13 +109,18 @@ void frmMain::WaitingLoop::doEvents() {
     game.blnActedOnTime = false;
     lngOwnYield = ++game.lngWaitingYields;
     game.platform.doEventsUntil(deadline);
+    game.afterWindowEvents();
+}
+
+int32_t frmMain::drawIn(difficulty::Range range) {
+    return range.low == range.high ? range.low : randomBetween(range.low, range.high);
 }
 
 void frmMain::waitSeconds(double s) {
-    const int64_t start = tick();
+    const int64_t until = tick(Clock::Wall) + std::llround(s * 1000.0);
     WaitingLoop loop(*this);
     do loop.doEvents();
-    while (!timePassed(static_cast<double>(start) + s * 1000.0));
+    while (!timePassed(until, Clock::Wall));
 }
 
 bool frmMain::isInsideField(int x, int y) const {

@@ -15,7 +15,7 @@ std::string frmMain::statsUploadPath() {
 void frmMain::checkProfile() {
     std::error_code error;
     if (!std::filesystem::exists(plat::joinPath(platform.programFolder(), gamefiles::kProfileFile), error)) {
-        strMode = kModePlaySound;
+        strMode = Mode::PlaySound;
         playAndWait("sayConfigFirst");
         throw ProgramExit{};
     }
@@ -52,24 +52,24 @@ void frmMain::sendScoreMenu(bool automatic) {
     const int32_t valid = objScore->validateScore(1000);
     if (valid == brindleScore::kNothingPending || valid == brindleScore::kBelowCutoff) {
         playBreakable("sayNotEnough", 0);
-        strMode = kModeMenu;
+        strMode = Mode::Menu;
         return;
     }
     if (!objScore->Online()) {
         playBreakable("sayNotConnected", 0);
-        strMode = kModeMenu;
+        strMode = Mode::Menu;
         return;
     }
 
     bool uploadStats = blnAutoStats;
     if (!automatic) {
         playSound("checkConnected");
-        strMode = kModeMenu;
+        strMode = Mode::Menu;
         if (!waitForYesOrNo()) return;
         blnMenuYes = false;
         blnMenuNo = false;
         playSound("sendStatsToo");
-        strMode = kModeMenu;
+        strMode = Mode::Menu;
         uploadStats = waitForYesOrNo();
     }
 
@@ -77,7 +77,7 @@ void frmMain::sendScoreMenu(bool automatic) {
     readProfile();
     if (objScore->sendScore(0) != brindleScore::kDone) {
         playBreakable("errorSending", 0);
-        strMode = kModeMenu;
+        strMode = Mode::Menu;
         return;
     }
 
@@ -97,13 +97,13 @@ void frmMain::sendScoreMenu(bool automatic) {
     }
     playBreakable("youMadeIt", 0);
     playBreakable(std::to_string(position), 0);
-    strMode = kModeMenu;
+    strMode = Mode::Menu;
 }
 
 bool frmMain::fetchRemoteTop10() {
     if (!objScore || !objScore->Online() || objScore->obtainRemoteData(10, static_cast<int16_t>(lngDifficulty)) == -1) {
         playBreakable("sayNotConnected", 0);
-        strMode = kModeMenu;
+        strMode = Mode::Menu;
         return false;
     }
     return true;

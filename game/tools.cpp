@@ -8,7 +8,8 @@
 void frmMain::placeExperimentPieces() {
     int16_t first = firstFreeItemSlot();
     if (first == 0 || first + 5 > kItemSlots - 1) return;
-    if (lngDifficulty >= 1 && lngDifficulty <= 3) intPieceCount = static_cast<int16_t>(lngDifficulty + 2);
+    if (difficulty::kExperimentPieces.known(lngDifficulty))
+        intPieceCount = static_cast<int16_t>(difficulty::kExperimentPieces(lngDifficulty));
     blnExperimentArmed = false;
     intNextPiece = 1;
     blnExperimentLost = false;
@@ -130,9 +131,9 @@ void frmMain::useNeutralizer() {
         bomb.blnActive = false;
     }
     lngBombsOnBoard = 0;
-    double ended = static_cast<double>(tick()) - 1;
-    arrBadEffects[1].sngExpiry = ended;
-    arrBadEffects[2].sngExpiry = ended;
+    const int64_t ended = tick() - 1;
+    arrBadEffects[BadItem::RobotSpeedup].sngExpiry = ended;
+    arrBadEffects[BadItem::Hazard].sngExpiry = ended;
 }
 
 void frmMain::useWallFusion() {
@@ -178,7 +179,7 @@ void frmMain::sayToolName(int32_t tool) {
 
 // Speaks the count and name of every tool carried, or "noItems" when there are none.
 void frmMain::reportInventory(bool stopSpeechFirst) {
-    if (stopSpeechFirst && strMode != kModeGame && strMode != kModePauseGame) return;
+    if (stopSpeechFirst && strMode != Mode::Game && strMode != Mode::PauseGame) return;
     if (stopSpeechFirst) stopSpeech();
     bool carried = false;
     for (int32_t tool = 1; tool <= 4; ++tool) {

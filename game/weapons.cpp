@@ -19,29 +19,12 @@ int32_t frmMain::pickEither(int32_t first, int32_t second, int32_t threshold) {
 
 // ---------------------------------------------------------------- the rocket
 
-bool frmMain::levelHasRocket() {
-    switch (lngDifficulty) {
-        case 1: return lngLevel >= 10;
-        case 2: return lngLevel >= 8;
-        case 3: return lngLevel >= 5;
-        default: return false;
-    }
-}
+bool frmMain::levelHasRocket() { return lngLevel >= difficulty::kRocketFromLevel(lngDifficulty); }
 
-namespace {
-int16_t rocketBaseStepDelay(int32_t difficulty) {
-    switch (difficulty) {
-        case 1: return 600;
-        case 2: return 450;
-        case 3: return 300;
-        default: return 0;
-    }
-}
-}  // namespace
 
 double frmMain::rocketStepDelayForLevel(int32_t level) {
     const int32_t pace = level + intLevelsDropped;
-    const double base = rocketBaseStepDelay(lngDifficulty);
+    const double base = difficulty::kRocketStepMs(lngDifficulty);
     if (pace <= 0) return base;
     return base / std::sqrt(static_cast<double>(pace));
 }
@@ -61,7 +44,7 @@ void frmMain::setUpRocket() {
         // A new rocket starts in a random corner at the base pace of the difficulty.
         const auto x = static_cast<int16_t>(pickEither(-halfWidth(), halfWidth(), 50));
         const auto y = static_cast<int16_t>(pickEither(-halfHeight(), halfHeight(), 50));
-        createMover(x, y, rocketBaseStepDelay(lngDifficulty), kMoverRocket, 0, 0);
+        createMover(x, y, difficulty::kRocketStepMs(lngDifficulty), kMoverRocket, 0, 0);
         const int16_t created = findNthRocket(1);
         if (created != 0) newRocketTarget(created);
         return;
@@ -89,46 +72,15 @@ void frmMain::throwRocketBack(int16_t slot) {
 
 // ---------------------------------------------------------------- shots
 
-bool frmMain::robotCanShoot() {
-    switch (lngDifficulty) {
-        case 1: return lngLevel >= 17;
-        case 2: return lngLevel >= 14;
-        case 3: return lngLevel >= 11;
-        default: return false;
-    }
-}
+bool frmMain::robotCanShoot() { return lngLevel >= difficulty::kShotsFromLevel(lngDifficulty); }
 
-namespace {
-struct ShotIntervalRow {
-    int32_t difficulty, firstLevel, lastLevel, low, high;
-};
-// The wait between shots by difficulty and level; the open row of a difficulty
-// (levels 0..0) covers every other level.
-constexpr ShotIntervalRow kShotIntervals[] = {
-    {1, 17, 22, 5000, 5000}, {1, 0, 0, 4000, 4000},
-    {2, 14, 18, 4000, 5000}, {2, 19, 25, 3500, 4500}, {2, 26, 30, 3000, 4500}, {2, 0, 0, 3000, 4000},
-    {3, 11, 16, 3500, 4000}, {3, 17, 22, 3000, 3500}, {3, 23, 30, 2000, 2500}, {3, 0, 0, 1500, 2500},
-};
-}  // namespace
 
 void frmMain::drawShotInterval() {
-    for (const ShotIntervalRow& row : kShotIntervals) {
-        if (row.difficulty != lngDifficulty) continue;
-        const bool open = row.firstLevel == 0;
-        if (!open && (lngLevel < row.firstLevel || lngLevel > row.lastLevel)) continue;
-        sngShotInterval = row.low == row.high ? row.low : randomBetween(row.low, row.high);
-        return;
-    }
+    if (const auto wait = difficulty::shotInterval(lngDifficulty, lngLevel)) sngShotInterval = drawIn(*wait);
 }
 
 double frmMain::drawShotStepDelay() {
-    int32_t base = 0;
-    switch (lngDifficulty) {
-        case 1: base = randomBetween(350, 450); break;
-        case 2: base = randomBetween(250, 350); break;
-        case 3: base = randomBetween(150, 250); break;
-        default: break;
-    }
+    const int32_t base = drawIn(difficulty::kShotStepMs(lngDifficulty));
     const int32_t k = randomBetween(2, 3);
     const double delay = static_cast<double>(base) - static_cast<double>(lngLevel) * k;
     return delay < 10 ? 10 : delay;
@@ -136,9 +88,9 @@ double frmMain::drawShotStepDelay() {
 
 void frmMain::robotShoots() {
     if (!robotCanShoot()) return;
-    if (!timeReached(sngLastShotTime + sngShotInterval)) return;
+    if (!timeReached(sngLastShotTime + sngShotInterval, Clock::Wall)) return;
     drawShotInterval();
-    sngLastShotTime = static_cast<double>(tick());
+    sngLastShotTime = tick(Clock::Wall);
     const Mover& robot = arrMovers[1];
     // A player level with the robot on an axis draws the shot to the + side.
     const auto targetX = static_cast<int16_t>(intPlayerX < robot.intX ? -halfWidth() : halfWidth());
@@ -173,19 +125,11 @@ void frmMain::scatterBombs(int32_t count, bool mineField) {
         bomb.intY = y;
         lngBombsOnBoard += 1;
 
-        const auto now = static_cast<double>(tick());
-        if (lngDifficulty >= 1 && lngDifficulty <= 3) {
-            int32_t fuse;
-            if (mineField) {
-                if (lngDifficulty == 1) fuse = randomBetween(6000, 15000);
-                else if (lngDifficulty == 2) fuse = randomBetween(4000, 10000);
-                else fuse = randomBetween(3000, 8000);
-            } else if (lngDifficulty == 1) {
-                fuse = n <= 10 ? randomBetween(4000, 40000) : randomBetween(20000, 45000);
-            } else {
-                fuse = n <= 10 ? randomBetween(4000, 20000) : randomBetween(15000, 30000);
-            }
-            bomb.sngFuseTime = now + fuse;
+        const int64_t now = tick();
+        if (difficulty::kMineFuseMs.known(lngDifficulty)) {
+            const difficulty::Table<difficulty::Range>& fuses =
+                mineField ? difficulty::kMineFuseMs : n <= 10 ? difficulty::kFirstBombsFuseMs : difficulty::kLaterBombsFuseMs;
+            bomb.sngFuseTime = now + drawIn(fuses(lngDifficulty));
         }
 
         // The more bombs lie, the higher each new one ticks.
@@ -218,6 +162,6 @@ void frmMain::tickBombs() {
         const auto d = static_cast<int16_t>(std::floor(std::sqrt(static_cast<double>(dx * dx + dy * dy))));
         playOnce(objKbBombSound);
         if (blnBonusRound) blnBlasted = true;
-        else loseHealth(kCauseBomb, d);
+        else loseHealth(Cause::Bomb, d);
     }
 }

@@ -139,7 +139,9 @@ public:
 // Windows virtual-key codes reach the window's handlers with this shift mask.
 enum ShiftMask : int { ShiftKey = 1, CtrlKey = 2, AltKey = 4 };
 
-// The window's handlers; the yield calls them, never in the middle of a pass.
+// The window's handlers; the yield calls them, never in the middle of a pass. A handler
+// must not throw: it sets what the game acts on once the yield has returned, so the
+// platform's own work after each event always runs.
 class WindowEvents {
 public:
     virtual ~WindowEvents() = default;

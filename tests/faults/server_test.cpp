@@ -195,7 +195,7 @@ TEST_F(GameAgainstABadServer, SendingSaysErrorSendingKeepsTheScoreAndTheTopTenSa
         EXPECT_EQ(played("sayNotEnough") + played("youMadeIt"), 0u);
         EXPECT_TRUE(scorePending());
         EXPECT_TRUE(std::filesystem::exists(game.statsUploadPath()));
-        EXPECT_EQ(game.strMode, "menu");
+        EXPECT_EQ(game.strMode, Mode::Menu);
 
         bool fetched = false;
         ASSERT_TRUE(run([&] { fetched = game.fetchRemoteTop10(); }));

@@ -138,7 +138,7 @@ TEST_F(BankTest, ABreakablePromptEndsOnAKeyOnceItsMinimumHasPassed) {
         const int64_t took = fake.nowMs() - start;
         EXPECT_NEAR(static_cast<double>(took), static_cast<double>(c.endsAfter), 2.0) << c.minSeconds << " " << c.keyAt;
         EXPECT_FALSE(game.objSayBuffer->isPlaying());
-        EXPECT_EQ(game.strMode, "play breakable sound");
+        EXPECT_EQ(game.strMode, Mode::PlayBreakableSound);
         EXPECT_EQ(game.blnKeyWaiting, c.keyAt != 0);
         fake.advance(100);
         fake.doEvents();
@@ -174,7 +174,7 @@ TEST_F(BankTest, MusicPlaysOnlyWithTheMusicOption) {
 TEST_F(BankTest, MusicVolumeStepsStayWithinRangeAndComeAtMostEveryFiftyMilliseconds) {
     game.loadSound("menuBackground", game.objMusicBuffer);
     game.loadSound("backgroundPause", game.objPauseMusic);
-    game.strMode = "game";
+    game.strMode = Mode::Game;
     fake.advance(1000);
 
     game.lngMusicVolume = -3000;
@@ -195,7 +195,7 @@ TEST_F(BankTest, MusicVolumeStepsStayWithinRangeAndComeAtMostEveryFiftyMilliseco
     EXPECT_EQ(game.lngMusicVolume, 0);
 
     // Outside play the pause music takes the step.
-    game.strMode = "pause game";
+    game.strMode = Mode::PauseGame;
     fake.advance(51);
     game.stepMusicVolume(false);
     EXPECT_EQ(game.lngMusicVolume, -50);
@@ -203,7 +203,7 @@ TEST_F(BankTest, MusicVolumeStepsStayWithinRangeAndComeAtMostEveryFiftyMilliseco
 }
 
 TEST_F(BankTest, HeldPageDownWalksTheVolumeDownInFiftyStepsToItsFloor) {
-    game.strMode = "game";
+    game.strMode = Mode::Game;
     fake.advance(1000);
     int steps = 0;
     for (int pass = 0; pass < 4000; ++pass) {
@@ -234,10 +234,10 @@ TEST_F(BankTest, ClearingTheFieldSilencesAndEmptiesEveryTable) {
     game.lngOilSlicksDown = 2;
     game.arrOilSlicks[1].blnActive = true;
     game.arrMovers[1].blnActive = true;
-    game.arrGoodEffects[1].blnActive = true;
-    game.arrGoodEffects[1].objLoop->play(true);
-    game.arrBadEffects[2].blnActive = true;
-    game.arrBadEffects[2].objLoop->play(true);
+    game.arrGoodEffects[GoodItem::Speedup].blnActive = true;
+    game.arrGoodEffects[GoodItem::Speedup].objLoop->play(true);
+    game.arrBadEffects[BadItem::Hazard].blnActive = true;
+    game.arrBadEffects[BadItem::Hazard].objLoop->play(true);
     game.blnWallFusion = true;
     game.objFusionLoop->play(true);
     game.intNormalStepDelay = 120;
@@ -256,8 +256,8 @@ TEST_F(BankTest, ClearingTheFieldSilencesAndEmptiesEveryTable) {
     EXPECT_EQ(game.lngItemsOnBoard, 0);
     EXPECT_EQ(game.lngBombsOnBoard, 0);
     EXPECT_EQ(game.lngOilSlicksDown, 0);
-    EXPECT_FALSE(game.arrGoodEffects[1].blnActive);
-    EXPECT_FALSE(game.arrBadEffects[2].blnActive);
+    EXPECT_FALSE(game.arrGoodEffects[GoodItem::Speedup].blnActive);
+    EXPECT_FALSE(game.arrBadEffects[BadItem::Hazard].blnActive);
     EXPECT_FALSE(fake.playingNow("walkSpeedup"));
     EXPECT_FALSE(fake.playingNow("hazardLoop"));
     EXPECT_FALSE(fake.playingNow("fusion"));
@@ -271,14 +271,14 @@ TEST_F(BankTest, TheStartUpListFillsEverySlotWithItsOwnSound) {
     EXPECT_EQ(game.objBeatLevelSound->name(), "beatLevel");
     EXPECT_EQ(game.objKBOilSound->name(), "KBOil");
     EXPECT_EQ(game.arrPieceSounds[5]->name(), "piece5");
-    EXPECT_EQ(game.arrGoodEffects[10].objAnnounce->name(), "experimentPiece");
-    EXPECT_EQ(game.arrBadEffects[6].objAnnounce->name(), "enemyLaugh");
+    EXPECT_EQ(game.arrGoodEffects[GoodItem::Piece].objAnnounce->name(), "experimentPiece");
+    EXPECT_EQ(game.arrBadEffects[BadItem::Nothing].objAnnounce->name(), "enemyLaugh");
     EXPECT_EQ(game.objPauseMusic->name(), "backgroundPause");
     EXPECT_EQ(game.objMusicBuffer->name(), "1");
     EXPECT_NE(game.objFusionLoop, game.objFusionSound);
     // The positional templates are 3D buffers; the rest are plain.
     for (const plat::SoundRef* positional : {&game.objCoinSound, &game.objGoodItemSound, &game.arrPieceSounds[1],
-                                             &game.arrBadEffects[2].objLoop}) {
+                                             &game.arrBadEffects[BadItem::Hazard].objLoop}) {
         auto* buffer = dynamic_cast<plat::fake::FakeSoundBuffer*>(positional->get());
         ASSERT_TRUE(buffer);
         EXPECT_EQ(buffer->kind(), plat::BufferKind::Positional) << buffer->name();

@@ -76,7 +76,7 @@ TEST_F(BonusTest, CoinShowerOnCrazyWithEveryCoinGathered) {
 
     // Every later speed-up lasts ten seconds longer.
     game.startPlayerSpeedup();
-    EXPECT_EQ(game.arrGoodEffects[1].sngExpiry - static_cast<double>(fake.nowMs()), 25000);
+    EXPECT_EQ(game.arrGoodEffects[GoodItem::Speedup].sngExpiry - static_cast<double>(fake.nowMs()), 25000);
 }
 
 TEST_F(BonusTest, CoinShowerTimesOutWithTwelveOfFifteen) {

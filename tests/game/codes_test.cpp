@@ -15,9 +15,11 @@ struct CodesTest : cbtest::GameFixture {
         fake.clearLog();
     }
 
-    // Types a word with the main keyboard's letter and digit keys.
+    // Types a word with the main keyboard's letter and digit keys, then yields: the game
+    // does there what a code asks that may unwind.
     void type(const std::string& word) {
         for (char c : word) game.typeCheatKey(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+        game.doEvents();
     }
 
     void typeKeys(const std::vector<int>& keyCodes) {
@@ -36,17 +38,17 @@ TEST_F(CodesTest, EachCodeActsOnlyInItsMode) {
     struct Case {
         int index;
         const char* code;
-        const char* mode;
-        const char* wrongMode;
+        Mode mode;
+        Mode wrongMode;
         const char* sound;   // what completing it plays; null: nothing
     };
     const Case cases[] = {
-        {1, "37vigourstage", "menu", "game", "on"},        {2, "twinclockx48", "menu", "pause game", "on"},
-        {3, "earlyboon", "menu", "game", "on"},            {4, "plus47vigour", "menu", "game", "on"},
-        {5, "vexvexvex", "menu", "game", "on"},            {6, "upupaway", "menu", "game", "on"},
-        {7, "treat", "pause game", "game", "on"},          {8, "hi37hi", "game", "menu", "on"},
-        {9, "41zap", "game", "pause game", "wackBullets"}, {10, "wvkpj", "game", "menu", nullptr},
-        {11, "so4qbem", "game", "menu", "on"},             {12, "352fine", "game", "pause game", "on"},
+        {1, "37vigourstage", Mode::Menu, Mode::Game, "on"},        {2, "twinclockx48", Mode::Menu, Mode::PauseGame, "on"},
+        {3, "earlyboon", Mode::Menu, Mode::Game, "on"},            {4, "plus47vigour", Mode::Menu, Mode::Game, "on"},
+        {5, "vexvexvex", Mode::Menu, Mode::Game, "on"},            {6, "upupaway", Mode::Menu, Mode::Game, "on"},
+        {7, "treat", Mode::PauseGame, Mode::Game, "on"},          {8, "hi37hi", Mode::Game, Mode::Menu, "on"},
+        {9, "41zap", Mode::Game, Mode::PauseGame, "wackBullets"}, {10, "wvkpj", Mode::Game, Mode::Menu, nullptr},
+        {11, "so4qbem", Mode::Game, Mode::Menu, "on"},             {12, "352fine", Mode::Game, Mode::PauseGame, "on"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
@@ -72,7 +74,7 @@ TEST_F(CodesTest, EachCodeActsOnlyInItsMode) {
             case 7: EXPECT_EQ(game.lngItemsOnBoard, 1); break;
             case 8: EXPECT_TRUE(game.arrBonusAfter[game.lngLevel]); break;
             case 9: EXPECT_FALSE(game.arrMovers[5].blnActive); break;
-            case 10: EXPECT_TRUE(game.arrGoodEffects[4].blnActive); break;
+            case 10: EXPECT_TRUE(game.arrGoodEffects[GoodItem::Invisibility].blnActive); break;
             default: EXPECT_TRUE(game.arrCheats[c.index].blnActive); break;
         }
         if (c.index != 9) EXPECT_TRUE(game.arrMovers[5].blnActive);
@@ -80,7 +82,7 @@ TEST_F(CodesTest, EachCodeActsOnlyInItsMode) {
 }
 
 TEST_F(CodesTest, SwitchesToggleAndTheCountFollowsTheirKind) {
-    game.strMode = "menu";
+    game.strMode = Mode::Menu;
     type("earlyboon");
     type("earlyboon");
     EXPECT_FALSE(game.cheatOn(frmMain::cheatHeadStart));
@@ -89,7 +91,7 @@ TEST_F(CodesTest, SwitchesToggleAndTheCountFollowsTheirKind) {
     EXPECT_EQ(fake.count("off", "play"), 1u);
 
     // A switch typed during play is not uncounted when switched off.
-    game.strMode = "game";
+    game.strMode = Mode::Game;
     type("so4qbem");
     type("so4qbem");
     EXPECT_FALSE(game.cheatOn(frmMain::cheatFreeCrash));
@@ -102,7 +104,7 @@ TEST_F(CodesTest, SwitchesToggleAndTheCountFollowsTheirKind) {
 }
 
 TEST_F(CodesTest, AnyOtherKeyRestartsACode) {
-    game.strMode = "menu";
+    game.strMode = Mode::Menu;
     struct Case {
         const char* what;
         std::vector<int> keys;
@@ -133,7 +135,7 @@ TEST_F(CodesTest, AnyOtherKeyRestartsACode) {
 }
 
 TEST_F(CodesTest, KeypadAndFunctionKeysTypeLetters) {
-    game.strMode = "menu";
+    game.strMode = Mode::Menu;
     // "upupaway": u = F6, p = F1, a = keypad 1, w = F8, y = F10.
     typeKeys({117, 112, 117, 112, 97, 119, 97, 121});
     EXPECT_TRUE(game.cheatOn(frmMain::cheatJumping));
@@ -143,7 +145,7 @@ TEST_F(CodesTest, KeypadAndFunctionKeysTypeLetters) {
     typeKeys({99, 103});
     type("vigourstage");
     EXPECT_FALSE(game.cheatOn(frmMain::cheatHealthBonus));
-    game.strMode = "game";
+    game.strMode = Mode::Game;
     typeKeys({100, 49});   // keypad 4, then main 1
     type("zap");
     EXPECT_EQ(game.lngCheatsUsed, 0);
@@ -156,7 +158,7 @@ TEST_F(CodesTest, KeypadAndFunctionKeysTypeLetters) {
 }
 
 TEST_F(CodesTest, CodesTypedOnTheKeyboardPlayOnAndOff) {
-    game.strMode = "menu";
+    game.strMode = Mode::Menu;
     const int64_t start = fake.nowMs() + 10;
     const std::string keys = "VEXVEXVEXVEXVEXVEX";   // the code twice
     for (size_t i = 0; i < keys.size(); ++i) fake.tapKey(start + 60 * static_cast<int64_t>(i), keys.substr(i, 1));
@@ -182,23 +184,23 @@ TEST_F(CodesTest, APTypedInsideACodeDuringPlayDoesNotPause) {
     };
     putShot(5);
     typeDuringPlay("WVKPJ");
-    EXPECT_TRUE(game.arrGoodEffects[4].blnActive) << "invisible";
+    EXPECT_TRUE(game.arrGoodEffects[GoodItem::Invisibility].blnActive) << "invisible";
     typeDuringPlay("41ZAP");
     EXPECT_FALSE(game.arrMovers[5].blnActive) << "the shot is gone";
     EXPECT_EQ(game.lngCheatsUsed, 2);
-    EXPECT_EQ(game.strMode, "game");
+    EXPECT_EQ(game.strMode, Mode::Game);
     EXPECT_EQ(fake.count("backgroundPause", "loop"), 0u);
 
     // P on its own still pauses.
     fake.tapKey(fake.nowMs() + 10, "P", 40);
-    fake.at(fake.nowMs() + 200, [this] { EXPECT_EQ(game.strMode, "pause game"); });
+    fake.at(fake.nowMs() + 200, [this] { EXPECT_EQ(game.strMode, Mode::PauseGame); });
     fake.tapKey(fake.nowMs() + 300, "P", 40);
     playFor(600);
-    EXPECT_EQ(game.strMode, "game");
+    EXPECT_EQ(game.strMode, Mode::Game);
 }
 
 TEST_F(CodesTest, BonusRoundCodeMarksTheCurrentLevel) {
-    game.strMode = "game";
+    game.strMode = Mode::Game;
     game.lngLevel = 7;
     type("hi37hi");
     EXPECT_TRUE(game.arrBonusAfter[7]);

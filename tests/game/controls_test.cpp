@@ -31,7 +31,7 @@ struct ControlsTest : cbtest::GameFixture {
     }
 
     // The mode at a later virtual time, seen from inside whatever loop runs then.
-    void noteModeAt(int64_t atMs, std::string& into) {
+    void noteModeAt(int64_t atMs, Mode& into) {
         fake.at(atMs, [this, &into] { into = game.strMode; });
     }
 };
@@ -160,7 +160,7 @@ TEST_F(ControlsTest, AskingForTheScoreTwiceWithinHalfASecondSpellsItOut) {
 
 TEST_F(ControlsTest, PPausesAndOnlyAFreshPressResumes) {
     const int64_t t = fake.nowMs();
-    std::string atHalf, afterRelease, afterSecond, afterQuickThird, afterLateThird;
+    Mode afterRelease{}, afterSecond{}, afterQuickThird{}, afterLateThird{};
     fake.keyDown(t + 10, "P");
     fake.keyUp(t + 100, "P");
     noteModeAt(t + 500, afterRelease);
@@ -175,10 +175,10 @@ TEST_F(ControlsTest, PPausesAndOnlyAFreshPressResumes) {
     noteModeAt(t + 1600, afterLateThird);
     fake.endRunAt(t + 1700);
     playUntil(t + 5000);
-    EXPECT_EQ(afterRelease, "pause game");
-    EXPECT_EQ(afterSecond, "game");
-    EXPECT_EQ(afterQuickThird, "game");
-    EXPECT_EQ(afterLateThird, "pause game");
+    EXPECT_EQ(afterRelease, Mode::PauseGame);
+    EXPECT_EQ(afterSecond, Mode::Game);
+    EXPECT_EQ(afterQuickThird, Mode::Game);
+    EXPECT_EQ(afterLateThird, Mode::PauseGame);
     EXPECT_GE(fake.count("backgroundPause", "loop"), 2u);
 }
 
@@ -186,14 +186,14 @@ TEST_F(ControlsTest, PPausesAndOnlyAFreshPressResumes) {
 // press ends the pause.
 TEST_F(ControlsTest, APTapShorterThanAPassPausesAndTheNextPressResumes) {
     const int64_t t = fake.nowMs();
-    std::string afterTap, afterNextPress;
+    Mode afterTap{}, afterNextPress{};
     fake.tapKey(t + 10, "P", 0);
     noteModeAt(t + 500, afterTap);
     fake.tapKey(t + 1000, "P", 50);
     noteModeAt(t + 1100, afterNextPress);
     playUntil(t + 1200);
-    EXPECT_EQ(afterTap, "pause game");
-    EXPECT_EQ(afterNextPress, "game");
+    EXPECT_EQ(afterTap, Mode::PauseGame);
+    EXPECT_EQ(afterNextPress, Mode::Game);
 }
 
 TEST_F(ControlsTest, TheJoysticksPauseButtonPausesAndResumesAfterARelease) {
@@ -203,7 +203,7 @@ TEST_F(ControlsTest, TheJoysticksPauseButtonPausesAndResumesAfterARelease) {
     plat::JoyState pause;
     pause.buttons[5] = 1;  // button 6: Pause Game
     const int64_t t = fake.nowMs();
-    std::string held, released, resumed;
+    Mode held{}, released{}, resumed{};
     fake.joystickAt(t + 10, pause);
     noteModeAt(t + 300, held);
     fake.joystickAt(t + 400, plat::JoyState{});
@@ -212,9 +212,9 @@ TEST_F(ControlsTest, TheJoysticksPauseButtonPausesAndResumesAfterARelease) {
     noteModeAt(t + 900, resumed);
     fake.joystickAt(t + 1000, plat::JoyState{});
     playUntil(t + 1200);
-    EXPECT_EQ(held, "pause game");
-    EXPECT_EQ(released, "pause game");
-    EXPECT_EQ(resumed, "game");
+    EXPECT_EQ(held, Mode::PauseGame);
+    EXPECT_EQ(released, Mode::PauseGame);
+    EXPECT_EQ(resumed, Mode::Game);
 }
 
 TEST_F(ControlsTest, DuringAPauseTheTimeIsSpokenButToolsDoNothing) {
@@ -225,86 +225,66 @@ TEST_F(ControlsTest, DuringAPauseTheTimeIsSpokenButToolsDoNothing) {
     fake.tapKey(t + 1200, "E", 50);
     fake.tapKey(t + 1400, "P", 50);
     playUntil(t + 1600);
-    EXPECT_EQ(game.strMode, "game");
+    EXPECT_EQ(game.strMode, Mode::Game);
     EXPECT_EQ(fake.count("13", "play"), 1u);
     EXPECT_EQ(fake.count("noItems", "play"), 0u);
 }
 
-TEST_F(ControlsTest, APauseMovesEveryStoredDeadlineOnByItsLengthButTheShotAndNastyItemClocks) {
-    // Something of every kind that keeps time.
-    const double now = static_cast<double>(fake.nowMs());
-    game.blnWallFusion = true;
-    game.sngFusionExpiry = now + 10000;
-    game.arrBadEffects[2].blnActive = true;  // the hazard zone
-    game.arrBadEffects[2].sngExpiry = now + 10000;
-    game.arrGoodEffects[4].blnActive = true;  // invisibility
-    game.arrGoodEffects[4].sngExpiry = now + 12000;
-    game.arrGoodEffects[1].blnActive = false;  // a speed-up's time left over, not running
-    game.arrGoodEffects[1].sngExpiry = now + 5000;
-    game.arrBombs[3].blnActive = true;
-    game.arrBombs[3].sngFuseTime = now + 9000;
-    game.arrOilSlicks[2].blnActive = true;
-    game.arrOilSlicks[2].sngExpiry = now + 8000;
-    game.intStreakNext = 2;
-    game.arrStreakTimes[1] = fake.nowMs() - 100;
-    game.lngExperimentStart = fake.nowMs();
-    game.lngBonusStart = fake.nowMs();
-    game.arrMovers[1].lngFrozenUntil = fake.nowMs() + 3000;
-    // Both clocks lie beyond the pause, so that neither acts and each is read as it was left.
-    game.sngNextBadItemTime = now + 600000;
-    game.sngLastShotTime = now + 600000;
-
-    struct Deadline {
-        const char* name;
-        std::function<double()> read;
-        bool moves = true;
-    };
-    const Deadline deadlines[] = {
-        {"level start", [&] { return game.sngLevelStart; }},
-        {"fusion", [&] { return game.sngFusionExpiry; }},
-        {"hazard", [&] { return game.arrBadEffects[2].sngExpiry; }},
-        {"invisibility", [&] { return game.arrGoodEffects[4].sngExpiry; }},
-        {"speed-up left over", [&] { return game.arrGoodEffects[1].sngExpiry; }},
-        {"bomb fuse", [&] { return game.arrBombs[3].sngFuseTime; }},
-        {"oil slick", [&] { return game.arrOilSlicks[2].sngExpiry; }},
-        {"coin streak", [&] { return static_cast<double>(game.arrStreakTimes[1]); }},
-        {"experiment", [&] { return static_cast<double>(game.lngExperimentStart); }},
-        {"bonus round", [&] { return static_cast<double>(game.lngBonusStart); }},
-        {"robot frozen", [&] { return static_cast<double>(game.arrMovers[1].lngFrozenUntil); }},
-        // A nasty item or a shot may come right after a pause.
-        {"next nasty item", [&] { return game.sngNextBadItemTime; }, false},
-        {"last shot", [&] { return game.sngLastShotTime; }, false},
-    };
-    std::vector<double> before;
-    for (const Deadline& d : deadlines) before.push_back(d.read());
-
+// The game clock stands still through a pause, so a deadline kept on it comes the pause's
+// length later with no pause code of its own: a timer of the game's (a bomb's fuse) and a
+// new one that is only a stored time. The wall clock runs on: the nasty item that fell due
+// during the pause appears at once after it.
+TEST_F(ControlsTest, APauseHoldsBackEveryGameDeadlineButNotTheWallClock) {
     const int64_t t = fake.nowMs();
-    int64_t pausedAt = 0;
+    const int64_t newTimer = game.tick() + 5000;
+    Bomb& bomb = game.arrBombs[3];
+    bomb.blnActive = true;
+    bomb.sngFuseTime = game.tick() + 9000;
+    bomb.intX = 5;   // out of the player's range
+    bomb.intY = 5;
+    bomb.objTickSound->play(true);
+    game.sngNextBadItemTime = t + 30000;
+    const int32_t nastyItemsBefore = game.lngBadItemsCreated;
+
     fake.tapKey(t + 10, "P", 50);
-    fake.at(t + 20, [&] { pausedAt = fake.nowMs(); });
     fake.tapKey(t + 60010, "P", 50);
-    int64_t resumedAt = 0;
+    int64_t gameClockInPause = -1;
+    fake.at(t + 30000, [&] { gameClockInPause = game.tick(); });
     runGuarded([&] {
-        while (resumedAt == 0) {
+        while (game.lngResumeTick == 0) game.gamePass();
+    });
+    ASSERT_EQ(game.strMode, Mode::Game);
+    const int64_t stood = game.lngClockStoppedMs;
+    EXPECT_NEAR(static_cast<double>(stood), 60000, 15);
+    EXPECT_LE(gameClockInPause, t + 20);
+    EXPECT_TRUE(bomb.objTickSound->isPlaying()) << "the field sounds again once the pause ends";
+
+    game.gamePass();
+    EXPECT_EQ(game.lngBadItemsCreated, nastyItemsBefore + 1) << "the nasty item's clock ran through the pause";
+
+    int64_t newTimerAt = 0, blastAt = 0;
+    runGuarded([&] {
+        while (newTimerAt == 0 || blastAt == 0) {
             game.gamePass();
-            if (game.lngResumeTick != 0) resumedAt = game.lngResumeTick;
+            if (newTimerAt == 0 && game.timeReached(newTimer)) newTimerAt = fake.nowMs();
+            if (blastAt == 0 && !bomb.blnActive) blastAt = fake.nowMs();
         }
     });
-    ASSERT_EQ(game.strMode, "game");
-    const double length = static_cast<double>(resumedAt - t);
-    for (size_t i = 0; i < before.size(); ++i) {
-        SCOPED_TRACE(deadlines[i].name);
-        if (!deadlines[i].moves) {
-            EXPECT_EQ(deadlines[i].read(), before[i]);
-            continue;
-        }
-        EXPECT_NEAR(deadlines[i].read() - before[i], 60000, 15);
-        EXPECT_LE(deadlines[i].read() - before[i], length);
-    }
-    EXPECT_GT(pausedAt, 0);
-    // The field was silent during the pause and sounds again after it.
-    EXPECT_GE(fake.count("tick", "stop"), 1u);
-    EXPECT_TRUE(game.arrBombs[3].objTickSound->isPlaying());
+    EXPECT_NEAR(static_cast<double>(newTimerAt - t), static_cast<double>(5000 + stood), 15);
+    EXPECT_NEAR(static_cast<double>(blastAt - t), static_cast<double>(9000 + stood), 15);
+    EXPECT_EQ(game.lngBombsAvoided, 1);
+}
+
+// Closing the window unwinds nothing through the platform: the handler only notes it, and
+// the game's own yield ends the program once the platform has returned.
+TEST_F(ControlsTest, ClosingTheWindowEndsTheProgramAtTheGamesYield) {
+    bool handlerReturned = false;
+    fake.at(fake.nowMs() + 10, [&] {
+        game.onCloseRequested();
+        handlerReturned = true;
+    });
+    EXPECT_EQ(playFor(1000), Ended::ProgramExit);
+    EXPECT_TRUE(handlerReturned);
 }
 
 TEST_F(ControlsTest, EscapeAsksOnceAndOnlyEnterEndsTheGame) {
@@ -321,15 +301,14 @@ TEST_F(ControlsTest, EscapeAsksOnceAndOnlyEnterEndsTheGame) {
 }
 
 // Escape inside a pause asks over the pause music; going on leaves the game paused with
-// the field silent, and the pause's end moves the deadlines on by the pause alone.
+// the field silent, and the game clock stands still for the pause alone.
 TEST_F(ControlsTest, GoingOnFromTheExitQuestionInsideAPauseKeepsThePause) {
     Bomb& bomb = game.arrBombs[3];
     bomb.blnActive = true;
-    bomb.sngFuseTime = static_cast<double>(fake.nowMs()) + 600000;
+    bomb.sngFuseTime = game.tick() + 600000;
     bomb.objTickSound->play(true);
-    const double fuse = bomb.sngFuseTime, levelStart = game.sngLevelStart;
     const int64_t t = fake.nowMs();
-    std::string modeAfterGoingOn;
+    Mode modeAfterGoingOn{};
     bool tickingAfterGoingOn = true, pauseMusicAfterGoingOn = false;
     fake.tapKey(t + 10, "P", 50);
     fake.tapKey(t + 1000, "Escape", 50);
@@ -343,15 +322,14 @@ TEST_F(ControlsTest, GoingOnFromTheExitQuestionInsideAPauseKeepsThePause) {
     runGuarded([&] {
         while (game.lngResumeTick == 0) game.gamePass();
     });
-    ASSERT_EQ(game.strMode, "game");
+    ASSERT_EQ(game.strMode, Mode::Game);
     EXPECT_EQ(fake.count("confirmExit", "play"), 1u);
-    EXPECT_EQ(modeAfterGoingOn, "pause game");
+    EXPECT_EQ(modeAfterGoingOn, Mode::PauseGame);
     EXPECT_FALSE(tickingAfterGoingOn);
     EXPECT_TRUE(pauseMusicAfterGoingOn);
-    const double length = static_cast<double>(game.lngResumeTick - t);
-    EXPECT_NEAR(bomb.sngFuseTime - fuse, 6000, 15);
-    EXPECT_LE(bomb.sngFuseTime - fuse, length);
-    EXPECT_NEAR(game.sngLevelStart - levelStart, 6000, 15);
+    const int64_t length = game.lngResumeTick - t;
+    EXPECT_NEAR(static_cast<double>(game.lngClockStoppedMs), 6000, 15);
+    EXPECT_LE(game.lngClockStoppedMs, length);
     EXPECT_TRUE(bomb.objTickSound->isPlaying()) << "the field sounds again once the pause ends";
 }
 

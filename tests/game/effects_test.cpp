@@ -23,7 +23,7 @@ TEST_F(EffectsTest, SpeedUpLadderStopsAtForty) {
         EXPECT_EQ(game.intPlayerStepDelay, delay);
     }
     EXPECT_EQ(game.intNormalStepDelay, 130);
-    EXPECT_EQ(timeLeft(game.arrGoodEffects[1].sngExpiry), 5 * 15000);
+    EXPECT_EQ(timeLeft(game.arrGoodEffects[GoodItem::Speedup].sngExpiry), 5 * 15000);
 }
 
 TEST_F(EffectsTest, SecondDoseAddsAFullDoseToTheTimeLeft) {
@@ -31,12 +31,12 @@ TEST_F(EffectsTest, SecondDoseAddsAFullDoseToTheTimeLeft) {
     fake.advance(5000);
     game.startPlayerSpeedup();
     EXPECT_EQ(game.intPlayerStepDelay, 80);
-    EXPECT_EQ(timeLeft(game.arrGoodEffects[1].sngExpiry), 25000);
+    EXPECT_EQ(timeLeft(game.arrGoodEffects[GoodItem::Speedup].sngExpiry), 25000);
 
     // After the effect has ended, a new dose counts from now.
-    game.arrGoodEffects[4].sngExpiry = static_cast<double>(fake.nowMs()) - 50000;
+    game.arrGoodEffects[GoodItem::Invisibility].sngExpiry = static_cast<double>(fake.nowMs()) - 50000;
     game.startInvisibility();
-    EXPECT_EQ(timeLeft(game.arrGoodEffects[4].sngExpiry), 15000);
+    EXPECT_EQ(timeLeft(game.arrGoodEffects[GoodItem::Invisibility].sngExpiry), 15000);
 }
 
 TEST_F(EffectsTest, PowerSurgeLengthensSpeedUpsAndInvisibility) {
@@ -44,9 +44,9 @@ TEST_F(EffectsTest, PowerSurgeLengthensSpeedUpsAndInvisibility) {
     game.startPlayerSpeedup();
     game.startInvisibility();
     game.startRobotSpeedup();
-    EXPECT_EQ(timeLeft(game.arrGoodEffects[1].sngExpiry), 35000);
-    EXPECT_EQ(timeLeft(game.arrGoodEffects[4].sngExpiry), 35000);
-    EXPECT_EQ(timeLeft(game.arrBadEffects[1].sngExpiry), 15000);   // the robot's is not surged
+    EXPECT_EQ(timeLeft(game.arrGoodEffects[GoodItem::Speedup].sngExpiry), 35000);
+    EXPECT_EQ(timeLeft(game.arrGoodEffects[GoodItem::Invisibility].sngExpiry), 35000);
+    EXPECT_EQ(timeLeft(game.arrBadEffects[BadItem::RobotSpeedup].sngExpiry), 15000);   // the robot's is not surged
 }
 
 // Every timed effect with a loop: how it starts, its loop, and the sounds of its end.
@@ -63,14 +63,14 @@ struct RampCase {
 TEST_F(EffectsTest, LoopRisesInTheLastEightSecondsThenWarnsAndEnds) {
     const RampCase cases[] = {
         {"speed-up", [](frmMain& g) { g.startPlayerSpeedup(); },
-         [](frmMain& g) { return g.arrGoodEffects[1].objLoop.get(); },
-         [](frmMain& g) { return g.arrGoodEffects[1].blnActive; }, 15000, "goodWarn", "goodGone"},
+         [](frmMain& g) { return g.arrGoodEffects[GoodItem::Speedup].objLoop.get(); },
+         [](frmMain& g) { return g.arrGoodEffects[GoodItem::Speedup].blnActive; }, 15000, "goodWarn", "goodGone"},
         {"invisibility", [](frmMain& g) { g.startInvisibility(); },
-         [](frmMain& g) { return g.arrGoodEffects[4].objLoop.get(); },
-         [](frmMain& g) { return g.arrGoodEffects[4].blnActive; }, 15000, "goodWarn", "goodGone"},
+         [](frmMain& g) { return g.arrGoodEffects[GoodItem::Invisibility].objLoop.get(); },
+         [](frmMain& g) { return g.arrGoodEffects[GoodItem::Invisibility].blnActive; }, 15000, "goodWarn", "goodGone"},
         {"robot speed-up", [](frmMain& g) { g.startRobotSpeedup(); },
-         [](frmMain& g) { return g.arrBadEffects[1].objLoop.get(); },
-         [](frmMain& g) { return g.arrBadEffects[1].blnActive; }, 15000, "badWarn", "badGone"},
+         [](frmMain& g) { return g.arrBadEffects[BadItem::RobotSpeedup].objLoop.get(); },
+         [](frmMain& g) { return g.arrBadEffects[BadItem::RobotSpeedup].blnActive; }, 15000, "badWarn", "badGone"},
         {"wall fusion",
          [](frmMain& g) {
              g.arrTools[2] = 1;
@@ -113,13 +113,13 @@ TEST_F(EffectsTest, PitchFollowsTheClockAtMostEveryTwoHundredMs) {
     game.startInvisibility();
     fake.advance(8000);   // 7 s left
     game.tickGoodEffects();
-    EXPECT_EQ(game.arrGoodEffects[4].objLoop->frequency(), 23050u);
+    EXPECT_EQ(game.arrGoodEffects[GoodItem::Invisibility].objLoop->frequency(), 23050u);
     fake.advance(150);
     game.tickGoodEffects();
-    EXPECT_EQ(game.arrGoodEffects[4].objLoop->frequency(), 23050u);
+    EXPECT_EQ(game.arrGoodEffects[GoodItem::Invisibility].objLoop->frequency(), 23050u);
     fake.advance(60);
     game.tickGoodEffects();
-    EXPECT_EQ(game.arrGoodEffects[4].objLoop->frequency(), 23260u);
+    EXPECT_EQ(game.arrGoodEffects[GoodItem::Invisibility].objLoop->frequency(), 23260u);
 }
 
 TEST_F(EffectsTest, RobotSpeedUpOnAFractionalPace) {
@@ -130,7 +130,7 @@ TEST_F(EffectsTest, RobotSpeedUpOnAFractionalPace) {
     game.arrMovers[1].intY = -2;
     game.startRobotSpeedup();
     EXPECT_EQ(game.arrMovers[1].intStepDelay, 415);
-    auto* loop = dynamic_cast<plat::fake::FakeSoundBuffer*>(game.arrBadEffects[1].objLoop.get());
+    auto* loop = dynamic_cast<plat::fake::FakeSoundBuffer*>(game.arrBadEffects[BadItem::RobotSpeedup].objLoop.get());
     ASSERT_NE(loop, nullptr);
     EXPECT_TRUE(loop->isLooping());
     EXPECT_FLOAT_EQ(loop->x(), 4);
@@ -142,7 +142,7 @@ TEST_F(EffectsTest, RobotSpeedUpOnAFractionalPace) {
 
     fake.advance(45000);
     game.tickBadEffects();
-    EXPECT_FALSE(game.arrBadEffects[1].blnActive);
+    EXPECT_FALSE(game.arrBadEffects[BadItem::RobotSpeedup].blnActive);
     EXPECT_EQ(game.arrMovers[1].intStepDelay, 445);
 }
 

@@ -39,7 +39,7 @@ TEST_F(GameLoopTest, ANewGameStartsAfreshButKeepsTheOilSlicks) {
     EXPECT_FALSE(game.blnArmor);
     EXPECT_FALSE(game.blnBeatHigh);
     EXPECT_EQ(game.lngMoves, 0);
-    EXPECT_EQ(game.strMode, "game");
+    EXPECT_EQ(game.strMode, Mode::Game);
     EXPECT_EQ(game.intPlayerX, -10);
     EXPECT_EQ(game.intPlayerY, -10);
     EXPECT_TRUE(game.arrMovers[1].blnActive);
@@ -74,12 +74,12 @@ TEST_F(GameLoopTest, TheInvisiblePlayerIsNotHitByTheRobot) {
     game.arrMovers[1].intX = 0;
     game.arrMovers[1].intY = 0;
     game.arrMovers[1].lngFrozenUntil = 0;  // standing still by its step delay, not frozen
-    game.arrGoodEffects[4].blnActive = true;
-    game.arrGoodEffects[4].sngExpiry = 1e12;
+    game.arrGoodEffects[GoodItem::Invisibility].blnActive = true;
+    game.arrGoodEffects[GoodItem::Invisibility].sngExpiry = 1e12;
     playFor(50);
     EXPECT_EQ(game.lngHealth, 100);
 
-    game.arrGoodEffects[4].blnActive = false;
+    game.arrGoodEffects[GoodItem::Invisibility].blnActive = false;
     playFor(50);
     EXPECT_LT(game.lngHealth, 100);
 }
@@ -88,7 +88,7 @@ TEST_F(GameLoopTest, StartGameRunsPassesUntilTheRunEnds) {
     startGameDirect(1);
     fake.endRunAt(fake.nowMs() + 2000);
     EXPECT_EQ(runStartGame(), Ended::Script);
-    EXPECT_EQ(game.strMode, "game");
+    EXPECT_EQ(game.strMode, Mode::Game);
     EXPECT_GE(fake.nowMs(), 2000);
     // The level announcement was pumped from the speech queue by the passes.
     EXPECT_GE(fake.count("sayLevel", "play"), 1u);
@@ -109,7 +109,7 @@ TEST_F(GameLoopTest, KeysTappedInTheMenusDoNotActInTheNextGame) {
     EXPECT_EQ(runProgram(), Ended::Script);
 
     EXPECT_TRUE(game.cheatOn(game.cheatJumping)) << "the code was typed at the main menu";
-    EXPECT_EQ(game.strMode, "game");
+    EXPECT_EQ(game.strMode, Mode::Game);
     EXPECT_EQ(fake.count("confirmExit", "play"), 0u);
     EXPECT_EQ(played("backgroundPause"), 0u);
 }
@@ -130,11 +130,11 @@ TEST_F(GameLoopTest, ManyGamesInOneRunKeepTheStackFlat) {
     // a player who starts a game, presses Escape and confirms with Enter, again and again.
     fake.endRunWhen([&] {
         const uintptr_t here = reinterpret_cast<uintptr_t>(&here);
-        const bool playing = game.strMode == "game";
+        const bool playing = game.strMode == Mode::Game;
         if (playing && !inGame) {
             inGame = true;
             ++games;
-        } else if (!playing && game.strMode == "menu") {
+        } else if (!playing && game.strMode == Mode::Menu) {
             inGame = false;
         }
         if (playing) {

@@ -229,7 +229,7 @@ TEST_F(GameOverTest, AGameLostFromTheMainMenuEndsInTheMainMenuAgain) {
     EXPECT_EQ(runProgram(), cbtest::Ended::Script);
 
     EXPECT_EQ(fake.count("arrows", "play"), 2u) << "the main menu speaks again";
-    EXPECT_EQ(game.strMode, "play breakable sound");
+    EXPECT_EQ(game.strMode, Mode::PlayBreakableSound);
     const auto over = fake.lastEvent("gameOver", "play");
     const auto menu = fake.lastEvent("arrows", "play");
     ASSERT_TRUE(over && menu);

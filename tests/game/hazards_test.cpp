@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <set>
+#include <type_traits>
 
 namespace {
 
@@ -33,7 +34,7 @@ struct HazardsTest : cbtest::GameFixture {
 // ------------------------------------------------------------ the damage table
 
 struct DamageCase {
-    const char* cause;
+    Cause cause;
     int16_t index;
     int32_t difficulty;
     int32_t lost;
@@ -42,24 +43,22 @@ struct DamageCase {
 
 TEST_F(HazardsTest, EveryCauseCostsItsAmountAndLogsItsSentence) {
     const DamageCase cases[] = {
-        {"enemy", 0, 2, 20, "You lost 20 health, as a result of getting caught by the robot"},
-        {"hazard", 0, 2, 15, "You lost 15 health, as a result of walking into a hazard"},
-        {"bomb", 0, 1, 15, "You lost 15 health, as a result of getting hit by a bomb exploding"},
-        {"bomb", 0, 3, 25, "You lost 25 health, as a result of getting hit by a bomb exploding"},
-        {"bomb", 1, 1, 10, "You lost 10 health, as a result of getting hit by a bomb exploding"},
-        {"bomb", 1, 2, 20, "You lost 20 health, as a result of getting hit by a bomb exploding"},
-        {"bomb", 2, 1, 15, "You lost 15 health, as a result of getting hit by a bomb exploding"},
-        {"bomb", 3, 3, 12, "You lost 12 health, as a result of getting hit by a bomb exploding"},
-        {"bomb", 4, 3, 0, "You lost 0 health, as a result of getting hit by a bomb exploding"},
-        {"rocket", 2, 2, 10, "You lost 10 health, as a result of getting hit by a rocket"},
-        {"edge", 0, 2, 2, "You lost 2 health, as a result of crashing into wall"},
-        {"shot", 3, 2, 10, "You lost 10 health, as a result of getting shot by robot"},
-        {"oil", 0, 2, 2, "You lost 2 health, as a result of getting wiped out by your own oil trap!"},
-        {"Enemy", 0, 2, 0, "You lost 0 health, as a result of "},   // names are case-sensitive
-        {"lava", 0, 2, 0, "You lost 0 health, as a result of "},
+        {Cause::Enemy, 0, 2, 20, "You lost 20 health, as a result of getting caught by the robot"},
+        {Cause::Hazard, 0, 2, 15, "You lost 15 health, as a result of walking into a hazard"},
+        {Cause::Bomb, 0, 1, 15, "You lost 15 health, as a result of getting hit by a bomb exploding"},
+        {Cause::Bomb, 0, 3, 25, "You lost 25 health, as a result of getting hit by a bomb exploding"},
+        {Cause::Bomb, 1, 1, 10, "You lost 10 health, as a result of getting hit by a bomb exploding"},
+        {Cause::Bomb, 1, 2, 20, "You lost 20 health, as a result of getting hit by a bomb exploding"},
+        {Cause::Bomb, 2, 1, 15, "You lost 15 health, as a result of getting hit by a bomb exploding"},
+        {Cause::Bomb, 3, 3, 12, "You lost 12 health, as a result of getting hit by a bomb exploding"},
+        {Cause::Bomb, 4, 3, 0, "You lost 0 health, as a result of getting hit by a bomb exploding"},
+        {Cause::Rocket, 2, 2, 10, "You lost 10 health, as a result of getting hit by a rocket"},
+        {Cause::Edge, 0, 2, 2, "You lost 2 health, as a result of crashing into wall"},
+        {Cause::Shot, 3, 2, 10, "You lost 10 health, as a result of getting shot by robot"},
+        {Cause::Oil, 0, 2, 2, "You lost 2 health, as a result of getting wiped out by your own oil trap!"},
     };
     for (const DamageCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.cause << " " << c.index);
+        SCOPED_TRACE(testing::Message() << int(c.cause) << " " << c.index);
         game.lngDifficulty = c.difficulty;
         game.lngHealth = 100;
         game.lngHitsTaken = 4;
@@ -84,17 +83,20 @@ TEST_F(HazardsTest, EveryCauseCostsItsAmountAndLogsItsSentence) {
         EXPECT_EQ(game.strLastStep, "");
         EXPECT_EQ(mover(1).strTag, "");
 
-        const std::string cause = c.cause;
-        EXPECT_EQ(mover(1).intX == 10 && mover(1).intY == 10, cause == "enemy") << "the robot goes home";
-        EXPECT_EQ(mover(2).intX == 10, cause == "rocket") << "the rocket is thrown back";
-        if (cause == "rocket") EXPECT_EQ(std::abs(mover(2).intY), 10);
-        EXPECT_EQ(mover(3).blnActive, cause != "shot") << "the shot is removed";
+        EXPECT_EQ(mover(1).intX == 10 && mover(1).intY == 10, c.cause == Cause::Enemy) << "the robot goes home";
+        EXPECT_EQ(mover(2).intX == 10, c.cause == Cause::Rocket) << "the rocket is thrown back";
+        if (c.cause == Cause::Rocket) EXPECT_EQ(std::abs(mover(2).intY), 10);
+        EXPECT_EQ(mover(3).blnActive, c.cause != Cause::Shot) << "the shot is removed";
     }
 }
 
+// A cause is one of the kinds the game knows: a text, misspelt or not, is no cause.
+static_assert(!std::is_invocable_v<decltype(&frmMain::loseHealth), frmMain&, const char*, int16_t>);
+static_assert(!std::is_invocable_v<decltype(&frmMain::loseHealth), frmMain&, int, int16_t>);
+
 TEST_F(HazardsTest, SecondLogSentenceGoesOnItsOwnLine) {
-    game.loseHealth("edge", 0);
-    game.loseHealth("oil", 0);
+    game.loseHealth(Cause::Edge, 0);
+    game.loseHealth(Cause::Oil, 0);
     EXPECT_EQ(levelLog(),
               "You lost 2 health, as a result of crashing into wall\r\n"
               "You lost 2 health, as a result of getting wiped out by your own oil trap!");
@@ -173,9 +175,9 @@ TEST_F(HazardsTest, ZonesKeepClearOfTheEdgesAndThePlayersBands) {
         for (int i = 0; i < 300; ++i) {
             game.intPlayerX = static_cast<int16_t>(game.randomBetween(-10, 10));
             game.intPlayerY = static_cast<int16_t>(game.randomBetween(-10, 10));
-            game.arrBadEffects[2].sngExpiry = 0;
+            game.arrBadEffects[BadItem::Hazard].sngExpiry = 0;
             game.createHazard();
-            const TimedEffect& zone = game.arrBadEffects[2];
+            const TimedEffect& zone = game.arrBadEffects[BadItem::Hazard];
             const int cx = zone.intCentreX, cy = zone.intCentreY, r = zone.intRadius;
             ASSERT_TRUE(zone.blnActive);
             ASSERT_GE(r, c.low);
@@ -197,7 +199,7 @@ TEST_F(HazardsTest, WithThePlayerInTheMiddleCrazyZonesHaveRadiusThreeOrFour) {
     std::set<int> radii;
     for (int i = 0; i < 300; ++i) {
         game.createHazard();
-        radii.insert(game.arrBadEffects[2].intRadius);
+        radii.insert(game.arrBadEffects[BadItem::Hazard].intRadius);
     }
     EXPECT_EQ(radii, (std::set<int>{3, 4}));
 }
@@ -205,7 +207,7 @@ TEST_F(HazardsTest, WithThePlayerInTheMiddleCrazyZonesHaveRadiusThreeOrFour) {
 TEST_F(HazardsTest, TheZoneIsHeardAtItsCentreWithItsRadiusAsFullLoudness) {
     game.lngDifficulty = 2;
     game.createHazard();
-    const TimedEffect& zone = game.arrBadEffects[2];
+    const TimedEffect& zone = game.arrBadEffects[BadItem::Hazard];
     EXPECT_TRUE(fake.playingNow("hazardLoop"));
     const auto* loop = fake.liveBuffers("hazardLoop").front();
     EXPECT_TRUE(loop->isLooping());
@@ -218,22 +220,22 @@ TEST_F(HazardsTest, ASecondZoneMovesItAndAddsFifteenSecondsToTheOldEnd) {
     game.lngDifficulty = 2;
     runUntil(1000);
     game.createHazard();
-    EXPECT_EQ(game.arrBadEffects[2].sngExpiry, 16000);
+    EXPECT_EQ(game.arrBadEffects[BadItem::Hazard].sngExpiry, 16000);
     runUntil(6000);
     game.createHazard();
-    EXPECT_EQ(game.arrBadEffects[2].sngExpiry, 31000);
+    EXPECT_EQ(game.arrBadEffects[BadItem::Hazard].sngExpiry, 31000);
 
     // A zone created after the last one ended starts afresh.
-    game.arrBadEffects[2].blnActive = false;
+    game.arrBadEffects[BadItem::Hazard].blnActive = false;
     runUntil(40000);
     game.createHazard();
-    EXPECT_EQ(game.arrBadEffects[2].sngExpiry, 55000);
+    EXPECT_EQ(game.arrBadEffects[BadItem::Hazard].sngExpiry, 55000);
 }
 
 TEST_F(HazardsTest, TheZoneWarnsTwoSecondsBeforeItsEndThenGoes) {
     game.lngDifficulty = 1;
     game.createHazard();
-    const double end = game.arrBadEffects[2].sngExpiry;
+    const double end = game.arrBadEffects[BadItem::Hazard].sngExpiry;
     while (fake.nowMs() < end + 100) {
         game.tickHazard();
         fake.advance(1);
@@ -244,13 +246,13 @@ TEST_F(HazardsTest, TheZoneWarnsTwoSecondsBeforeItsEndThenGoes) {
     ASSERT_EQ(ends.size(), 1u);
     EXPECT_EQ(warns[0].timeMs, static_cast<int64_t>(end) - 2000);
     EXPECT_EQ(ends[0].timeMs, static_cast<int64_t>(end));
-    EXPECT_FALSE(game.arrBadEffects[2].blnActive);
+    EXPECT_FALSE(game.arrBadEffects[BadItem::Hazard].blnActive);
     EXPECT_FALSE(fake.playingNow("hazardLoop"));
 }
 
 TEST_F(HazardsTest, StandingInTheZoneHurtsAndSendsThePlayerHome) {
     game.lngDifficulty = 2;
-    TimedEffect& zone = game.arrBadEffects[2];
+    TimedEffect& zone = game.arrBadEffects[BadItem::Hazard];
     zone.blnActive = true;
     zone.intCentreX = 4;
     zone.intCentreY = 4;
@@ -274,7 +276,7 @@ TEST_F(HazardsTest, StandingInTheZoneHurtsAndSendsThePlayerHome) {
 TEST_F(HazardsTest, QuittingThroughTheConfirmationLogsItAndEndsTheGame) {
     game.lngDifficulty = 2;
     game.lngHealth = -1;   // set by the exit confirmation before it reports the loss
-    EXPECT_THROW(game.loseHealth("escape", 0), GameEnded);
+    EXPECT_THROW(game.loseHealth(Cause::Escape, 0), GameEnded);
     EXPECT_EQ(levelLog(), "You lost all of your remaining health by pressing escape");
     EXPECT_EQ(fake.count("sayGameOver", "play"), 1u);
 }
@@ -291,9 +293,9 @@ TEST_F(HazardsTest, CaughtWithTwentyHealthEndsTheGame) {
 
 TEST_F(HazardsTest, AnInvisiblePlayerCannotBeCaughtNorHurtByTheZone) {
     startGameDirect(2);
-    game.arrGoodEffects[4].blnActive = true;
-    game.arrGoodEffects[4].sngExpiry = 1e12;
-    TimedEffect& zone = game.arrBadEffects[2];
+    game.arrGoodEffects[GoodItem::Invisibility].blnActive = true;
+    game.arrGoodEffects[GoodItem::Invisibility].sngExpiry = 1e12;
+    TimedEffect& zone = game.arrBadEffects[BadItem::Hazard];
     zone.blnActive = true;
     zone.sngExpiry = 1e12;
     zone.intCentreX = -9;

@@ -382,7 +382,7 @@ TEST_F(ItemsTest, GoodItemsTakenByThePlayerActAndAreLogged) {
                 EXPECT_LE(game.lngScore, 20000);
                 EXPECT_EQ(game.lngScore % 1000, 0);
                 break;
-            case 4: EXPECT_TRUE(game.arrGoodEffects[4].blnActive); break;
+            case 4: EXPECT_TRUE(game.arrGoodEffects[GoodItem::Invisibility].blnActive); break;
             case 5: EXPECT_TRUE(game.blnArmor); break;
             case 6: {
                 const int added = activeCoins() - coins;
@@ -428,10 +428,10 @@ TEST_F(ItemsTest, NastyItemsTakenByTheRobotActAndAreLogged) {
         EXPECT_EQ(levelLog(), c.sentence);
         switch (c.kind) {
             case 1:
-                EXPECT_TRUE(game.arrBadEffects[1].blnActive);
+                EXPECT_TRUE(game.arrBadEffects[BadItem::RobotSpeedup].blnActive);
                 EXPECT_LT(game.arrMovers[1].intStepDelay, 500);
                 break;
-            case 2: EXPECT_TRUE(game.arrBadEffects[2].blnActive); break;
+            case 2: EXPECT_TRUE(game.arrBadEffects[BadItem::Hazard].blnActive); break;
             case 3:
                 EXPECT_EQ(game.sngLevelStart, 20000);
                 EXPECT_EQ(game.sngNextBadItemTime, 0);

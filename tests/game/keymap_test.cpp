@@ -104,8 +104,8 @@ struct KeyMapGame : cbtest::GameFixture {
     }
 
     // The mode after one tap of the key, and after a second tap (which would end a pause).
-    std::pair<std::string, std::string> modesAfterTwoTaps(const std::string& key) {
-        std::pair<std::string, std::string> modes;
+    std::pair<Mode, Mode> modesAfterTwoTaps(const std::string& key) {
+        std::pair<Mode, Mode> modes;
         const int64_t at = fake.nowMs() + 10;
         fake.tapKey(at, key, 40);
         fake.at(at + 200, [this, &modes] { modes.first = game.strMode; });
@@ -120,9 +120,9 @@ TEST_F(KeyMapGame, ARemappedKeyActsAndTheOldOneNoLonger) {
     setKeys({{"pause", "Z"}, {"position", "L"}});
     startPlaying();
     EXPECT_TRUE(fake.notices().empty());
-    using Modes = std::pair<std::string, std::string>;
-    EXPECT_EQ(modesAfterTwoTaps("P"), Modes("game", "game"));
-    EXPECT_EQ(modesAfterTwoTaps("Z"), Modes("pause game", "game")) << "the remapped key pauses and resumes";
+    using Modes = std::pair<Mode, Mode>;
+    EXPECT_EQ(modesAfterTwoTaps("P"), Modes(Mode::Game, Mode::Game));
+    EXPECT_EQ(modesAfterTwoTaps("Z"), Modes(Mode::PauseGame, Mode::Game)) << "the remapped key pauses and resumes";
 
     placePlayer(3, 4);
     game.stopSpeech();
@@ -141,8 +141,8 @@ TEST_F(KeyMapGame, BadAndConflictingEntriesKeepTheDefaultsAndAreSaid) {
                                  "time keeps its keys: T.");
     EXPECT_EQ(fake.notices()[1], "The key setting for pause gives E, which neutralize answers to; "
                                  "pause keeps its keys: P.");
-    using Modes = std::pair<std::string, std::string>;
-    EXPECT_EQ(modesAfterTwoTaps("P"), Modes("pause game", "game"));
+    using Modes = std::pair<Mode, Mode>;
+    EXPECT_EQ(modesAfterTwoTaps("P"), Modes(Mode::PauseGame, Mode::Game));
     fake.setDateTime({2024, 3, 15, 13, 5, 0});
     game.arrTools = {};
     typeDuringPlay({"T", "E", "F12"});
@@ -159,11 +159,11 @@ TEST_F(KeyMapGame, ARemappedExitKeyHeldOnDoesNotAnswerItsQuestion) {
     fake.keyDown(t, "F12");
     for (int64_t repeat = 500; repeat < 1000; repeat += 33) fake.keyDown(t + repeat, "F12");
     fake.keyUp(t + 1000, "F12");
-    std::string modeAfterRelease;
+    Mode modeAfterRelease{};
     fake.at(t + 1200, [this, &modeAfterRelease] { modeAfterRelease = game.strMode; });
     fake.tapKey(t + 1500, "Enter");
     EXPECT_EQ(playUntil(t + 60000), cbtest::Ended::GameEnded);
-    EXPECT_EQ(modeAfterRelease, "play breakable sound") << "still asking";
+    EXPECT_EQ(modeAfterRelease, Mode::PlayBreakableSound) << "still asking";
     EXPECT_EQ(fake.count("confirmExit", "play"), 1u);
 }
 
@@ -180,10 +180,10 @@ TEST_F(KeyMapGame, ARemappedLetterStillTypesItsLetterInACode) {
     EXPECT_FALSE(shot.blnActive) << "41zap wiped the shot: its Z was a letter, not the pause";
     EXPECT_EQ(fake.count("backgroundPause", "loop"), 0u);
     typeDuringPlay({"W", "V", "K", "P", "J"});
-    EXPECT_TRUE(game.arrGoodEffects[4].blnActive) << "wvkpj made the player invisible";
+    EXPECT_TRUE(game.arrGoodEffects[GoodItem::Invisibility].blnActive) << "wvkpj made the player invisible";
     EXPECT_EQ(fake.count("noItems", "play"), 2u) << "its W and K tried their tools too, as E does inside a code";
     EXPECT_EQ(game.lngCheatsUsed, 2);
-    EXPECT_EQ(modesAfterTwoTaps("Z").first, "pause game") << "Z on its own pauses";
+    EXPECT_EQ(modesAfterTwoTaps("Z").first, Mode::PauseGame) << "Z on its own pauses";
 }
 
 // The functions' keys are places: on a German keyboard the key at the pause's place Z is
@@ -194,8 +194,8 @@ TEST_F(KeyMapGame, OnAGermanKeyboardARemappedKeyStaysInPlaceAndCodesAreTypedAsMa
     fake.markKey("Y", "Z");
     setKeys({{"pause", "Z"}});
     startPlaying();
-    using Modes = std::pair<std::string, std::string>;
-    EXPECT_EQ(modesAfterTwoTaps("Z"), Modes("pause game", "game")) << "the key at the pause's place pauses and resumes";
+    using Modes = std::pair<Mode, Mode>;
+    EXPECT_EQ(modesAfterTwoTaps("Z"), Modes(Mode::PauseGame, Mode::Game)) << "the key at the pause's place pauses and resumes";
 
     Mover& shot = game.arrMovers[5];
     shot.blnActive = true;

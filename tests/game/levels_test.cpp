@@ -3,6 +3,7 @@
 #include "support/game_fixture.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -80,7 +81,7 @@ TEST_F(LevelsTest, TheLevelStartAnnouncesTheLevel) {
     EXPECT_EQ(game.arrSpeechQueue[1], "sayLevel");
     EXPECT_EQ(game.arrSpeechQueue[2], "40");
     EXPECT_EQ(game.arrSpeechQueue[3], "5");
-    EXPECT_EQ(game.strMode, "game");
+    EXPECT_EQ(game.strMode, Mode::Game);
 }
 
 TEST_F(LevelsTest, TheExperimentTimerIsArmedOnlyOnExperimentLevels) {
@@ -233,6 +234,63 @@ TEST_F(LevelsTest, AFullLevelLogKeepsTheLatestEntries) {
     EXPECT_EQ(game.arrLevelLog[199].strText, "the last entry");
     EXPECT_EQ(game.arrLevelLog[200].lngLevel, 8);
     EXPECT_EQ(game.arrLevelLog[1].strText, "the second");
+}
+
+// ------------------------------------------------------------ the difficulty tables
+
+// Read without a game: each table of a value that makes the game harder rises (or falls)
+// from Easy to Crazy, never the other way, and any other difficulty reads entry 0.
+TEST(DifficultyTables, AHarderDifficultyIsNeverKinder) {
+    using namespace difficulty;
+    struct Row {
+        const char* name;
+        std::function<int64_t(int32_t)> value;
+        int direction;   // +1: harder is more, -1: harder is less
+    };
+    const auto low = [](const Table<Range>& table) { return [&table](int32_t d) -> int64_t { return table(d).low; }; };
+    const auto high = [](const Table<Range>& table) { return [&table](int32_t d) -> int64_t { return table(d).high; }; };
+    const auto plain = [](const Table<int32_t>& table) { return [&table](int32_t d) -> int64_t { return table(d); }; };
+    const Row rows[] = {
+        {"crash limit", plain(kCrashLimit), -1},
+        {"blast range", plain(kBlastRange), +1},
+        {"experiment pieces", plain(kExperimentPieces), +1},
+        {"mine field wave interval", plain(kWaveEveryMs), -1},
+        {"mine field wave, fixed part", [](int32_t d) -> int64_t { return kWaveBombs(d).extra.low; }, +1},
+        {"mine field wave, growth", [](int32_t d) -> int64_t { return int64_t(kWaveBombs(d).perWave * 2); }, +1},
+        {"nasty bombs, fewest", low(kNastyBombs), +1},
+        {"nasty bombs, most", high(kNastyBombs), +1},
+        {"streak window", plain(kStreakWindowMs), -1},
+        {"first rocket level", plain(kRocketFromLevel), -1},
+        {"rocket pace", plain(kRocketStepMs), -1},
+        {"first shooting level", plain(kShotsFromLevel), -1},
+        {"shot pace, fastest", low(kShotStepMs), -1},
+        {"shot pace, slowest", high(kShotStepMs), -1},
+        {"mine fuse, shortest", low(kMineFuseMs), -1},
+        {"mine fuse, longest", high(kMineFuseMs), -1},
+        {"first bombs' fuse, longest", high(kFirstBombsFuseMs), -1},
+        {"later bombs' fuse, longest", high(kLaterBombsFuseMs), -1},
+        {"robot pace", plain(kRobotStepMs), -1},
+        {"robot toughness, least", low(kRobotToughness), +1},
+        {"robot toughness, most", high(kRobotToughness), +1},
+        {"hazard radius, smallest", low(kHazardRadius), +1},
+        {"hazard radius, largest", high(kHazardRadius), +1},
+        {"bomb right on the player", [](int32_t d) -> int64_t { return kBombDamage(d)[0]; }, +1},
+        {"bomb one square off", [](int32_t d) -> int64_t { return kBombDamage(d)[1]; }, +1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (int32_t d = 1; d < 3; ++d) EXPECT_LE(row.direction * row.value(d), row.direction * row.value(d + 1));
+        EXPECT_LT(row.direction * row.value(1), row.direction * row.value(3)) << "the difficulties differ";
+        for (int32_t other : {0, 4, -1}) EXPECT_EQ(row.value(other), row.value(-7));
+    }
+    // The nasty items come sooner as a level makes more of them, and sooner on a harder difficulty.
+    for (int32_t d = 1; d <= 3; ++d) {
+        for (size_t made = 1; made < 10; ++made) {
+            EXPECT_LE(kNastyItemWaitMs(d)[made].high, kNastyItemWaitMs(d)[made - 1].high) << d << " " << made;
+            if (d < 3) EXPECT_GE(kNastyItemWaitMs(d)[made].high, kNastyItemWaitMs(d + 1)[made].high) << d << " " << made;
+        }
+    }
+    EXPECT_FALSE(shotInterval(0, 30).has_value());
 }
 
 }  // namespace

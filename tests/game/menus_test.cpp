@@ -33,7 +33,7 @@ TEST_F(MenusTest, TheArrowsStopAtBothEndsWithoutWrappingAndHomeAndEndJump) {
     tap(2000, "Tab");    // Tab moves down too: "viewLocalTop10"
     EXPECT_EQ(runMainMenu(2500), Ended::Script);
     EXPECT_EQ(prompts(), (Names{"arrows", "startGame", "quit", "startGame", "options", "viewLocalTop10"}));
-    EXPECT_EQ(game.strMode, "menu");
+    EXPECT_EQ(game.strMode, Mode::Menu);
     EXPECT_EQ(played("menuBackground"), 1u);
 }
 
@@ -80,7 +80,7 @@ TEST_F(MenusTest, StartGameAndADifficultyStartAGame) {
     tap(500, "Enter");   // "startGame": the difficulty menu speaks "difficultyArrows", "dif1"
     tap(1300, "Down");   // "dif2"
     tap(1600, "Enter");
-    fake.endRunWhen([this] { return game.strMode == "game"; });
+    fake.endRunWhen([this] { return game.strMode == Mode::Game; });
     EXPECT_EQ(runMainMenu(10000), Ended::Script);
     EXPECT_EQ(game.lngDifficulty, 2);
     EXPECT_EQ(prompts(), (Names{"arrows", "startGame", "difficultyArrows", "dif1", "dif2"}));
@@ -91,7 +91,7 @@ TEST_F(MenusTest, GoingBackFromTheDifficultyMenuReturnsToTheMainMenu) {
     tap(1300, "Escape");
     runMainMenu(3000);
     EXPECT_EQ(prompts(), (Names{"arrows", "startGame", "difficultyArrows", "dif1", "arrows", "startGame"}));
-    EXPECT_EQ(game.strMode, "menu");
+    EXPECT_EQ(game.strMode, Mode::Menu);
 }
 
 // Escape during play asks "confirmExit"; Enter ends the game, whose game over unwinds
@@ -168,7 +168,7 @@ TEST_F(MenusTest, InTheExitConfirmationOnlyEnterEndsTheGame) {
         startGameDirect(1);
         freezeMovers();
         const int64_t start = fake.nowMs();
-        const double levelStart = game.sngLevelStart;
+        const int64_t stoodBefore = fake.nowMs() - game.tick();
         for (size_t k = 0; k < c.keys.size(); ++k) fake.tapKey(start + 100 * static_cast<int64_t>(k + 1), c.keys[k]);
         fake.endRunAt(start + 60000);
         const Ended ended = runGuarded([this] { game.confirmExit(); });
@@ -180,11 +180,11 @@ TEST_F(MenusTest, InTheExitConfirmationOnlyEnterEndsTheGame) {
         EXPECT_EQ(ended, Ended::Script) << "the game goes on";
         const int64_t asked = fake.nowMs() - start;
         EXPECT_NEAR(static_cast<double>(asked), 100.0 * static_cast<double>(c.keys.size()), 2.0);
-        EXPECT_EQ(game.strMode, "game");
+        EXPECT_EQ(game.strMode, Mode::Game);
         EXPECT_GT(game.lngHealth, 0);
         EXPECT_FALSE(game.objSayBuffer->isPlaying());
-        // No game time passed while the question was asked.
-        EXPECT_NEAR(game.sngLevelStart - levelStart, static_cast<double>(asked), 1.0);
+        // The game clock stood still while the question was asked.
+        EXPECT_NEAR(static_cast<double>(fake.nowMs() - game.tick() - stoodBefore), static_cast<double>(asked), 1.0);
         fake.advance(500);
         fake.doEvents();
     }

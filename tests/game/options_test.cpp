@@ -17,7 +17,7 @@ struct OptionsTest : cbtest::MenuFixture {
     OptionsTest() {
         prepareLikeStartup();
         game.loadSound("menuBackground", game.objMusicBuffer);
-        game.strMode = "menu";
+        game.strMode = Mode::Menu;
         startHearing();
     }
 

@@ -314,7 +314,7 @@ TEST_F(RobotTest, InAGameTheRocketRoamsAndShotsFlyTowardThePlayersSide) {
     ASSERT_NE(rocket, 0);
     robot().lngFrozenUntil = INT32_MAX;   // the robot stands still at (10, 10)
     placePlayer(-10, -10);
-    game.arrGoodEffects[4].blnActive = true;   // invisible: nothing ends this run early
+    game.arrGoodEffects[GoodItem::Invisibility].blnActive = true;   // invisible: nothing ends this run early
     fake.clearLog();
 
     playFor(30000);

@@ -78,7 +78,7 @@ TEST_F(SettingsTest, OptionsSurviveAWriteAndARead) {
 TEST_F(SettingsTest, TwoVolumeStepsDownAreSavedAsMinusOneHundred) {
     game.readOptions();
     game.lngMusicVolume = game.lngSavedVolume;
-    game.strMode = "game";
+    game.strMode = Mode::Game;
     fake.advance(1000);
     game.stepMusicVolume(false);
     fake.advance(100);

@@ -25,7 +25,7 @@ struct SpeechRateTest : cbtest::MenuFixture {
     SpeechRateTest() {
         prepareLikeStartup();
         game.loadSound("menuBackground", game.objMusicBuffer);
-        game.strMode = "menu";
+        game.strMode = Mode::Menu;
         startHearing();
     }
 

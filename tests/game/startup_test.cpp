@@ -123,7 +123,7 @@ TEST_F(StartupTest, ClosingTheWindowDuringAGameEndsTheProgram) {
     plat::fake::writeFakeRecording(folder, "gameIntro", 20);
     for (int i = 0; i < 3; ++i) fake.tapKey(2000 + i * 1000, "Enter");  // "startGame", Easy
     fake.endRunWhen([this] {
-        if (game.strMode == "game") game.onCloseRequested();
+        if (game.strMode == Mode::Game) game.onCloseRequested();
         return false;
     });
     EXPECT_EQ(runProgram(), Ended::ProgramExit);

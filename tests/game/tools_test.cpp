@@ -258,8 +258,8 @@ TEST_F(ToolsTest, NeutralizerRemovesNastyThingsAndLeavesGoodOnes) {
 
     // The robot's speed-up and the hazard zone end on the next nasty tick, warning first.
     game.tickBadEffects();
-    EXPECT_FALSE(game.arrBadEffects[1].blnActive);
-    EXPECT_FALSE(game.arrBadEffects[2].blnActive);
+    EXPECT_FALSE(game.arrBadEffects[BadItem::RobotSpeedup].blnActive);
+    EXPECT_FALSE(game.arrBadEffects[BadItem::Hazard].blnActive);
     EXPECT_GE(fake.count("badWarn", "play"), 1u);
     EXPECT_GE(fake.count("badGone", "play"), 1u);
 
@@ -295,7 +295,7 @@ TEST_F(ToolsTest, InventoryNamesEveryToolCarried) {
     EXPECT_EQ(fake.count("noItems", "play"), 1u);
 
     // Outside play the key does nothing.
-    game.strMode = "menu";
+    game.strMode = Mode::Menu;
     game.reportInventory(true);
     EXPECT_EQ(fake.count("noItems", "play"), 1u);
 }

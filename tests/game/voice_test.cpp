@@ -153,7 +153,7 @@ TEST_F(VoiceTest, WithoutAProfileTheMissingSynthesizerIsNotSaid) {
 // Without a synthesizer the item says so and stays off.
 TEST_F(VoiceTest, TheOptionsItemSwitchesTheVoiceAndKeepsIt) {
     prepareLikeStartup();
-    game.strMode = "menu";
+    game.strMode = Mode::Menu;
     fake.setVoiceAvailable(true);
     startHearing();
     EXPECT_TRUE(game.toggleOwnVoice());
@@ -184,7 +184,7 @@ TEST_F(VoiceTest, SpeechLoadedInTheOwnVoiceReturnsToItsRecordingsAtTheRateChosen
     fake.seedSetting("clatterbox", "sound", "own voice", "1");
     game.readOwnVoiceSetting();
     prepareLikeStartup();
-    game.strMode = "menu";
+    game.strMode = Mode::Menu;
     EXPECT_EQ(fake.count("noItems", "create"), 0u) << "said by the synthesizer from the start";
     startHearing();
     game.playOnce(game.objNoItemsSound);
@@ -235,7 +235,7 @@ TEST_F(VoiceTest, AHitsAlertIsHeardAtOnceOverTheSpeech) {
     for (const Case& c : {Case{"kbEnemy", 1}, Case{"kbRocket", 2}, Case{"kbShot", 3}, Case{"kbHazard", 0}}) {
         SCOPED_TRACE(c.alert);
         game.arrMovers = {};
-        game.arrBadEffects[2].blnActive = false;
+        game.arrBadEffects[BadItem::Hazard].blnActive = false;
         game.intPlayerX = 3;
         game.intPlayerY = 3;
         if (c.kind != 0) {
@@ -244,7 +244,7 @@ TEST_F(VoiceTest, AHitsAlertIsHeardAtOnceOverTheSpeech) {
             hitter.intKind = c.kind;
             hitter.intX = hitter.intY = 3;
         } else {
-            TimedEffect& zone = game.arrBadEffects[2];
+            TimedEffect& zone = game.arrBadEffects[BadItem::Hazard];
             zone.blnActive = true;
             zone.intCentreX = zone.intCentreY = 3;
             zone.intRadius = 1;
@@ -255,7 +255,7 @@ TEST_F(VoiceTest, AHitsAlertIsHeardAtOnceOverTheSpeech) {
         ASSERT_TRUE(played) << "played as its recording";
         EXPECT_LE(played->timeMs - hit, 1) << "at the hit (a prompt's load yields once), not after the speech";
     }
-    game.arrBadEffects[2].blnActive = false;
+    game.arrBadEffects[BadItem::Hazard].blnActive = false;
     EXPECT_EQ(playFor(3000), Ended::Script);
     EXPECT_EQ(heard(), (Names{"1234 points, Level 1"})) << "said to its end, and nothing queued behind it";
     EXPECT_FALSE(game.speaksInOwnVoice("kbBomb")) << "the bomb's alert too";

@@ -131,7 +131,7 @@ protected:
         game.seedRandom(7);
         game.objDS = m_platform->sound();
         game.setUpKeyboard();
-        game.strMode = "play sound";
+        game.strMode = Mode::PlaySound;
         game.loadFirstSounds();
         game.makeSoundPools();
         game.loadSoundBank();
@@ -151,7 +151,7 @@ protected:
         const int64_t deadline = m_platform->nowMs() + limitMs;
         while (!condition()) {
             if (m_platform->nowMs() > deadline) return false;
-            if (m_game && m_game->strMode == "game") m_game->gamePass();
+            if (m_game && m_game->strMode == Mode::Game) m_game->gamePass();
             else m_platform->doEvents();
         }
         return true;

@@ -122,7 +122,7 @@ TEST_F(GameWithServer, AStoppedOrSilentServerIsSpokenAsASendingErrorAndTheScoreS
         EXPECT_EQ(played("errorSending"), before + 1) << base;
         EXPECT_TRUE(scorePending()) << base;
         EXPECT_TRUE(std::filesystem::exists(game.statsUploadPath())) << base;
-        EXPECT_EQ(game.strMode, "menu");
+        EXPECT_EQ(game.strMode, Mode::Menu);
 
         EXPECT_FALSE(game.fetchRemoteTop10()) << base;
     }

@@ -56,7 +56,7 @@ TEST_F(Submission, NothingPendingOrBelowAThousandIsNeverOffered) {
     for (const int32_t points : {-1, 999}) {
         if (points > 0) finishGame(points);
         ASSERT_TRUE(run([&] { game.sendScoreMenu(false); }));
-        EXPECT_EQ(game.strMode, "menu");
+        EXPECT_EQ(game.strMode, Mode::Menu);
     }
     EXPECT_EQ(played("sayNotEnough"), 2u);
     EXPECT_EQ(played("checkConnected"), 0u);
@@ -90,7 +90,7 @@ TEST_F(Submission, YesThenYesPostsPlacesUploadsStatisticsAndClearsTheScore) {
     EXPECT_EQ(played("sendingScore"), 1u);
     EXPECT_EQ(played("youMadeIt"), 1u);
     EXPECT_EQ(played("3"), 1u);
-    EXPECT_EQ(game.strMode, "menu");
+    EXPECT_EQ(game.strMode, Mode::Menu);
     EXPECT_FALSE(scorePending());
     EXPECT_FALSE(std::filesystem::exists(statsFile));
 }
@@ -142,7 +142,7 @@ TEST_F(Submission, AFailedSendSaysErrorSendingKeepsTheScoreAndGoesOn) {
         pressWhenPlayed("sendStatsToo", "Y", played("sendStatsToo") + 1);
         ASSERT_TRUE(run([&] { game.sendScoreMenu(false); })) << c.what;
         EXPECT_EQ(played("errorSending"), before + 1) << c.what;
-        EXPECT_EQ(game.strMode, "menu") << c.what;
+        EXPECT_EQ(game.strMode, Mode::Menu) << c.what;
         EXPECT_TRUE(scorePending()) << c.what;
     }
     EXPECT_EQ(played("youMadeIt"), 0u);
@@ -215,5 +215,5 @@ TEST_F(Submission, TheRemoteTopTenIsFetchedOrSaysNotConnected) {
     fake.setConnected(false);
     EXPECT_FALSE(game.fetchRemoteTop10()) << "offline";
     EXPECT_EQ(played("sayNotConnected"), 2u);
-    EXPECT_EQ(game.strMode, "menu");
+    EXPECT_EQ(game.strMode, Mode::Menu);
 }

@@ -93,7 +93,7 @@ void Checker::checkPlay(frmMain& game, int64_t nowMs, Problems& problems) {
                                           std::to_string(coinsLeft) + " still needed");
     const bool freshLook = nowMs - m_lastPlayCheck > 1000;   // a new game, or back from the menus
     m_lastPlayCheck = nowMs;
-    if (coinsOnField == coinsLeft || game.strMode != "game" || freshLook) m_coinsShortSince = nowMs;
+    if (coinsOnField == coinsLeft || game.strMode != Mode::Game || freshLook) m_coinsShortSince = nowMs;
     expect(nowMs - m_coinsShortSince < kCoinsShortMs,
            std::to_string(coinsLeft) + " coins still needed but " + std::to_string(coinsOnField) +
                " on the field for " + std::to_string((nowMs - m_coinsShortSince) / 1000) + " s");

@@ -14,6 +14,18 @@
 namespace soak {
 namespace {
 
+std::string modeName(Mode mode) {
+    switch (mode) {
+        case Mode::None: return "none";
+        case Mode::PlaySound: return "play sound";
+        case Mode::PlayBreakableSound: return "play breakable sound";
+        case Mode::Menu: return "menu";
+        case Mode::Game: return "game";
+        case Mode::PauseGame: return "pause game";
+    }
+    return "?";
+}
+
 constexpr int64_t kStuckMs = kGameCapMs + 10 * 60 * 1000;  // nothing began or ended for this long
 constexpr int64_t kPlayCheckEveryMs = 250;
 constexpr int kMostGamesPerSession = 10;
@@ -165,7 +177,7 @@ std::string Session::lastPrompt() const {
 }
 
 bool Session::inMainMenu() const {
-    return m_run.game.strMode == "menu" &&
+    return m_run.game.strMode == Mode::Menu &&
            contains(kMainMenuPrompts, lastPrompt());
 }
 
@@ -177,9 +189,9 @@ bool Session::onYield() {
     frmMain& game = m_run.game;
     const int64_t now = m_run.fake.nowMs();
     const uintptr_t depth = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-    const std::string& mode = game.strMode;
+    const Mode mode = game.strMode;
 
-    if (!m_playing && mode == "game") gameStarted(now);
+    if (!m_playing && mode == Mode::Game) gameStarted(now);
     if (m_playing) {
         watchGame(now, depth);
         if (inMainMenu()) gameFinished(now);
@@ -193,14 +205,14 @@ bool Session::onYield() {
         m_code.index = 0;
     }
     if (now - m_lastProgress > kStuckMs) fail("nothing happened for " + std::to_string(kStuckMs / 1000) +
-                                              " s in mode \"" + mode + "\" after \"" + lastPrompt() + "\"");
+                                              " s in mode " + modeName(mode) + " after \"" + lastPrompt() + "\"");
     if (!m_result.failures.empty()) return true;
 
     if (now < m_nextTurn) return false;
-    if (mode == "game") playTurn(now);
-    else if (mode == "pause game") pauseTurn(now);
-    else if (mode == "play breakable sound") breakableTurn(now);
-    else if (mode == "menu") menuTurn(now);
+    if (mode == Mode::Game) playTurn(now);
+    else if (mode == Mode::PauseGame) pauseTurn(now);
+    else if (mode == Mode::PlayBreakableSound) breakableTurn(now);
+    else if (mode == Mode::Menu) menuTurn(now);
     // "play sound": the game speaks and waits; there is nothing to press.
     return !m_result.failures.empty();
 }
@@ -229,11 +241,11 @@ void Session::gameStarted(int64_t now) {
 
 void Session::watchGame(int64_t now, uintptr_t depth) {
     frmMain& game = m_run.game;
-    const std::string& mode = game.strMode;
-    const bool inPlay = mode == "game" || mode == "pause game";
+    const Mode mode = game.strMode;
+    const bool inPlay = mode == Mode::Game || mode == Mode::PauseGame;
     // The game loop's own yield is the shallowest in play; the first second is left out,
     // where the game's set-up yields deeper and a game may end before its first pass.
-    if (mode == "game" && now - m_gameStart > 1000) m_gameDepth = std::max(m_gameDepth, depth);
+    if (mode == Mode::Game && now - m_gameStart > 1000) m_gameDepth = std::max(m_gameDepth, depth);
 
     if (game.blnBonusRound && !m_inBonus) {
         ++m_figures.bonusRounds;
@@ -254,7 +266,7 @@ void Session::watchGame(int64_t now, uintptr_t depth) {
     }
     m_tools = game.arrTools;
 
-    const bool paused = mode == "pause game";
+    const bool paused = mode == Mode::PauseGame;
     if (paused && !m_wasPaused) ++m_figures.pauses;
     m_wasPaused = paused;
     // The answer that goes on is counted once the game has gone on.
@@ -267,7 +279,7 @@ void Session::watchGame(int64_t now, uintptr_t depth) {
     m_level = game.lngLevel;
     m_figures.highestLevel = std::max<int>(m_figures.highestLevel, game.lngLevel);
 
-    if (m_windfallAt != 0 && now - m_gameStart >= m_windfallAt && mode == "game") {
+    if (m_windfallAt != 0 && now - m_gameStart >= m_windfallAt && mode == Mode::Game) {
         // Far more points than random play earns, so that the codes file gets written.
         game.addScore(2000000);
         m_windfallAt = 0;
@@ -279,7 +291,7 @@ void Session::watchGame(int64_t now, uintptr_t depth) {
         ++m_figures.stateChecks;
         Problems problems;
         m_checker.checkPlay(game, now, problems);
-        failAll(problems, "in mode \"" + mode + "\" at level " + std::to_string(game.lngLevel));
+        failAll(problems, "in mode " + modeName(mode) + " at level " + std::to_string(game.lngLevel));
     }
 }
 

@@ -65,7 +65,7 @@ void GameOnFake::prepareLikeStartup() {
     game.objDS = fake.sound();
     game.setUpKeyboard();
     game.resetCheats();
-    game.strMode = kModePlaySound;
+    game.strMode = Mode::PlaySound;
     game.loadFirstSounds();
     game.makeSoundPools();
     game.loadSoundBank();
