@@ -11,9 +11,10 @@ if(CLATTERBOX_LINUX_BUILD)
   # from its mix by the Linux build's ear (tests/e2e/wine).
   if(TARGET clatterbox)
     add_test(NAME win.real_game COMMAND ${CLATTERBOX_LINUX_BUILD}/bin/test_wine_game)
+    # Passed only when the game was played: skipped, it would say nothing.
     set_tests_properties(win.real_game PROPERTIES
       ENVIRONMENT "CB_WINE=${cb_wine_command};CLATTERBOX_BIN=${CMAKE_BINARY_DIR}/bin"
-      TIMEOUT 400 LABELS win)
+      TIMEOUT 400 LABELS win PASS_REGULAR_EXPRESSION "\\[  PASSED  \\] 1 test\\.")
   endif()
 endif()
 
