@@ -42,6 +42,7 @@ TEST_F(OnWindows, IntroductionMenuGameAndQuit) {
     ASSERT_TRUE(game.press("Return"));
     ASSERT_TRUE(game.hear("gameOver", 60));
     ASSERT_TRUE(game.hear("arrows", 60)) << "not back in the main menu";
+    ASSERT_TRUE(game.hear("startGame"));
     ASSERT_TRUE(quitFromMainMenu(game));
     EXPECT_EQ(lines(game.readFile("highscor.dat")).size(), 60u) << "the game's files are not in its folder";
 }
