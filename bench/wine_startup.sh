@@ -19,21 +19,24 @@ rounds=${3:-2}
 [ -f "$windows/bin/clatterbox.exe" ] || { echo "no clatterbox.exe in $windows/bin" >&2; exit 2; }
 
 export WINEPREFIX=$windows/wine WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
-wineserver -p >/dev/null 2>&1
-wine wineboot >/dev/null 2>&1
+wineserver -p >/dev/null 2>&1 || true   # already up: it stays
+wine wineboot >/dev/null 2>&1 || true
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 wine_command="/usr/bin/env WINEPREFIX=$WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= $(command -v wine)"
 
 # One benchmark's mean start-up in milliseconds, and where the mix began.
 measure() {
   "$@" --benchmark_format=csv 2>/dev/null |
-    awk -F, '/^"BM_StartupToIntro/ { gsub(/"/, "", $1); printf "%-32s %8.1f ms (the mix began %6.1f ms after the start)\n", $1, $3, $NF }'
+    awk -F, '/^"BM_StartupToIntro/ {
+      gsub(/"/, "", $1)
+      if ($9 == "true") printf "%-32s not measured: %s\n", $1, $10
+      else printf "%-32s %8.1f ms (the mix began %6.1f ms after the start)\n", $1, $3, $NF }'
 }
 
 echo "uptime before: $(uptime)"
 for ((round = 1; round <= rounds; round++)); do
   echo "round $round"
-  measure "$linux/bin/bench_real_game" --benchmark_filter='StartupToIntro/100$'
+  measure "$linux/bin/bench_real_game" --benchmark_filter='BM_StartupToIntro/100'
   CB_WINE=$wine_command CLATTERBOX_BIN=$windows/bin measure "$linux/bin/bench_real_game" \
     --benchmark_filter='StartupToIntroUnderWine'
 done
