@@ -9,6 +9,8 @@
 //                    in the mix: when the mix began (from the arrival of the written
 //                    sound) plus where the introduction starts in it; at the recorded
 //                    speech rate and at the fastest (the argument, in percent)
+// BM_StartupToIntroUnderWine  the same for the Windows build's game under Wine
+//                    (bench/wine_startup.sh runs it beside the Linux figure)
 // BM_GameResources   one game at level 1 of Easy with music on: resident memory while it
 //                    runs (rss_mb, and peak_mb, the most it ever held), and the processor
 //                    time of the whole program while the level runs without a key
@@ -128,11 +130,11 @@ bool startRealGame(e2e::Game& game, int percent = 100) {
            game.press("Return") && hear("dif1") && game.press("Return") && hear("sayLevel") && hear("1");
 }
 
-void BM_StartupToIntro(benchmark::State& state) {
-    if (const std::string why = missing(); !why.empty()) return state.SkipWithError(why.c_str());
+// From starting the program to the introduction's first sound, as set up.
+void startupToIntro(benchmark::State& state, const e2e::Setup& setup) {
     double deviceMs = 0, introMs = 0;
     for (auto _ : state) {
-        e2e::Game game(shippedAtRate(state.range(0)));
+        e2e::Game game(setup);
         if (!game.start() || !game.hear("gameIntro", 90)) return state.SkipWithError("the introduction was not heard");
         const auto heard = game.heardBetween("gameIntro", 0, game.now());
         const auto mixStart = game.capture().streamStart();
@@ -146,7 +148,23 @@ void BM_StartupToIntro(benchmark::State& state) {
     state.counters["mix_starts_ms"] = benchmark::Counter(deviceMs, benchmark::Counter::kAvgIterations);
     state.counters["intro_in_mix_ms"] = benchmark::Counter(introMs, benchmark::Counter::kAvgIterations);
 }
+
+void BM_StartupToIntro(benchmark::State& state) {
+    if (const std::string why = missing(); !why.empty()) return state.SkipWithError(why.c_str());
+    startupToIntro(state, shippedAtRate(state.range(0)));
+}
 BENCHMARK(BM_StartupToIntro)->Arg(100)->Arg(200)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The Windows build's game under Wine (CLATTERBOX_BIN its program folder, CB_WINE the
+// command that runs Wine in its prefix), with the alsoft.ini shipped beside it.
+void BM_StartupToIntroUnderWine(benchmark::State& state) {
+    if (const std::string why = e2e::Game::missing(true); !why.empty()) return state.SkipWithError(why.c_str());
+    e2e::Setup setup = kShipped;
+    setup.alsoftConf.clear();
+    setup.underWine = true;
+    startupToIntro(state, setup);
+}
+BENCHMARK(BM_StartupToIntroUnderWine)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_GameResources(benchmark::State& state) {
     if (const std::string why = missing(); !why.empty()) return state.SkipWithError(why.c_str());

@@ -17,6 +17,8 @@
 
 namespace plat {
 
+class WakeSignal;
+
 // ---------------------------------------------------------------- sound
 
 struct SoundOptions {
@@ -60,9 +62,9 @@ public:
     // no early look: the moment given for it is the latest it can end, should its signal
     // be lost. The caller disarms it after the wait.
     virtual std::chrono::steady_clock::time_point takeWatchedEnd(bool wakesOnEndSignal) = 0;
-    // While the signal is armed, a descriptor that becomes readable when the mixer ends a
-    // one-shot, for a wait to sleep on; -1 otherwise (and where OpenAL cannot tell).
-    virtual int endSignal() const = 0;
+    // While the signal is armed, a signal raised when the mixer ends a one-shot, for a wait
+    // to sleep on; null otherwise (and where OpenAL cannot tell).
+    virtual const WakeSignal* endSignal() const = 0;
     // Stops the signal and empties it: a source event outside the wait would cost the
     // program's own plays and stops a wake-up of OpenAL's event thread each.
     virtual void disarmEndSignal() = 0;
@@ -187,6 +189,15 @@ std::unique_ptr<Voice> openSystemVoice(int waitMs = 500, std::function<void()> t
 // not be shown (the helper missing, no display).
 std::optional<MessageResult> showSystemMessage(std::string_view text, std::string_view title,
                                                MessageIcon icon, MessageButtons buttons);
+
+// ---------------------------------------------------------------- the machine itself
+
+// Milliseconds since the machine started, the time it slept included.
+int64_t machineUptimeMs();
+// The calendar date and time where the player lives.
+DateTime localDateTime();
+// The program's name as it was started, for the start of its messages ("clatterbox").
+const char* programName();
 
 // ---------------------------------------------------------------- the whole machine
 

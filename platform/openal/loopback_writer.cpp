@@ -1,13 +1,10 @@
 // The WAV file a machine without a sound device hears into: the loopback device's mix,
 // rendered at the pace of the clock and written as 16-bit stereo, the latest part only.
 #include "platform/openal/loopback_writer.h"
-
-#include <fcntl.h>
-#include <unistd.h>
+#include "platform/real.h"
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -34,7 +31,7 @@ void put32(uint8_t* at, uint32_t v) {
 
 // The header of a 16-bit stereo PCM file holding `dataBytes` of sound, written in one
 // call, so that a reader never finds one size changed and the other not.
-bool writeHeader(int fd, int rate, uint64_t dataBytes) {
+bool writeHeader(PlacedFile& file, int rate, uint64_t dataBytes) {
     std::array<uint8_t, kHeaderBytes> header{'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' '};
     put32(&header[4], uint32_t(36 + dataBytes));
     put32(&header[16], 16);
@@ -46,20 +43,7 @@ bool writeHeader(int fd, int rate, uint64_t dataBytes) {
     put16(&header[34], 16);
     header[36] = 'd', header[37] = 'a', header[38] = 't', header[39] = 'a';
     put32(&header[40], uint32_t(dataBytes));
-    return ::pwrite(fd, header.data(), header.size(), 0) == ssize_t(header.size());
-}
-
-bool writeAll(int fd, const void* data, size_t bytes, uint64_t at) {
-    const auto* from = static_cast<const uint8_t*>(data);
-    while (bytes > 0) {
-        const ssize_t n = ::pwrite(fd, from, bytes, off_t(at));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        from += n;
-        at += uint64_t(n);
-        bytes -= size_t(n);
-    }
-    return true;
+    return file.writeAt(0, header.data(), header.size());
 }
 
 }  // namespace
@@ -71,17 +55,15 @@ uint64_t LoopbackWriter::dataLimit(int rate, uint32_t maxSeconds) {
 
 std::unique_ptr<LoopbackWriter> LoopbackWriter::start(const std::string& path, int rate, uint32_t maxSeconds,
                                                       Render render) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return nullptr;
-    if (!writeHeader(fd, rate, 0)) {
-        ::close(fd);
-        return nullptr;
-    }
-    return std::unique_ptr<LoopbackWriter>(new LoopbackWriter(fd, path, rate, maxSeconds, std::move(render)));
+    std::unique_ptr<PlacedFile> file = PlacedFile::open(path, true);
+    if (!file || !writeHeader(*file, rate, 0)) return nullptr;
+    return std::unique_ptr<LoopbackWriter>(
+        new LoopbackWriter(std::move(file), path, rate, maxSeconds, std::move(render)));
 }
 
-LoopbackWriter::LoopbackWriter(int fd, std::string path, int rate, uint32_t maxSeconds, Render render)
-    : m_fd(fd), m_path(std::move(path)), m_rate(rate), m_limit(dataLimit(rate, maxSeconds)),
+LoopbackWriter::LoopbackWriter(std::unique_ptr<PlacedFile> file, std::string path, int rate, uint32_t maxSeconds,
+                               Render render)
+    : m_file(std::move(file)), m_path(std::move(path)), m_rate(rate), m_limit(dataLimit(rate, maxSeconds)),
       m_render(std::move(render)) {
     m_thread = std::thread([this] { run(); });
 }
@@ -89,7 +71,6 @@ LoopbackWriter::LoopbackWriter(int fd, std::string path, int rate, uint32_t maxS
 LoopbackWriter::~LoopbackWriter() {
     m_stop = true;
     if (m_thread.joinable()) m_thread.join();
-    ::close(m_fd);
 }
 
 // Renders every period that is due by the clock, then sleeps a little; a late thread
@@ -116,7 +97,7 @@ void LoopbackWriter::run() {
             append(pcm.data(), pcm.size() * sizeof(int16_t));
         }
         // The header follows the sound at once, so the file plays whenever it is read.
-        if (m_written != before && !m_failed && !writeHeader(m_fd, m_rate, m_written)) m_failed = true;
+        if (m_written != before && !m_failed && !writeHeader(*m_file, m_rate, m_written)) m_failed = true;
         std::this_thread::sleep_for(std::chrono::milliseconds(3));
     }
 }
@@ -127,11 +108,11 @@ void LoopbackWriter::append(const int16_t* pcm, size_t bytes) {
         m_failed = true;
         return;
     }
-    if (!writeAll(m_fd, pcm, bytes, kHeaderBytes + m_written)) {
+    if (!m_file->writeAt(kHeaderBytes + m_written, pcm, bytes)) {
         // A full disk: the file keeps the sound it had, and its header says so.
-        [[maybe_unused]] const int cut = ::ftruncate(m_fd, off_t(kHeaderBytes + m_written));
-        std::fprintf(stderr, "%s: the sound file %s is full; it keeps the sound written so far\n",
-                     program_invocation_short_name, m_path.c_str());
+        m_file->cut(kHeaderBytes + m_written);
+        std::fprintf(stderr, "%s: the sound file %s is full; it keeps the sound written so far\n", programName(),
+                     m_path.c_str());
         m_failed = true;
         return;
     }
@@ -139,29 +120,34 @@ void LoopbackWriter::append(const int16_t* pcm, size_t bytes) {
 }
 
 // The latest half of the sound goes into a new file, which then takes the old one's
-// place in one step: a reader finds the old file or the new one, each whole.
+// place in one step: a reader finds the old file or the new one, each whole. Both are
+// closed for the swap, as Windows will not put a file in the place of an open one.
 bool LoopbackWriter::keepLatestHalf() {
     const uint64_t keep = std::min(m_written, m_limit / 2 / kFrameBytes * kFrameBytes);
     const std::string part = m_path + ".part";
-    const int fd = ::open(part.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    bool copied = writeHeader(fd, m_rate, keep);
+    std::unique_ptr<PlacedFile> file = PlacedFile::open(part, true);
+    if (!file) return false;
+    bool copied = writeHeader(*file, m_rate, keep);
     std::vector<uint8_t> chunk(1 << 16);
     for (uint64_t done = 0; copied && done < keep;) {
         const size_t want = size_t(std::min<uint64_t>(chunk.size(), keep - done));
-        const ssize_t n = ::pread(m_fd, chunk.data(), want, off_t(kHeaderBytes + m_written - keep + done));
-        copied = n > 0 && writeAll(fd, chunk.data(), size_t(n), kHeaderBytes + done);
+        const int64_t n = m_file->readAt(kHeaderBytes + m_written - keep + done, chunk.data(), want);
+        copied = n > 0 && file->writeAt(kHeaderBytes + done, chunk.data(), size_t(n));
         done += n > 0 ? uint64_t(n) : 0;
     }
-    if (!copied || std::rename(part.c_str(), m_path.c_str()) != 0) {
-        ::close(fd);
-        ::unlink(part.c_str());
+    file.reset();
+    if (!copied) {
+        PlacedFile::remove(part);
         return false;
     }
-    ::close(m_fd);
-    m_fd = fd;
-    m_written = keep;
-    return true;
+    m_file.reset();
+    const bool swapped = PlacedFile::replace(part, m_path);
+    if (!swapped) PlacedFile::remove(part);
+    // On with the new file, or the old one as it was; when neither opens the sound goes unwritten.
+    m_file = PlacedFile::open(m_path, false);
+    if (!m_file) return false;
+    if (swapped) m_written = keep;
+    return swapped;
 }
 
 }  // namespace plat

@@ -4,6 +4,8 @@
 // whenever it is read.
 #pragma once
 
+#include "platform/openal/placed_file.h"
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -36,12 +38,12 @@ public:
     static uint64_t dataLimit(int rate, uint32_t maxSeconds);
 
 private:
-    LoopbackWriter(int fd, std::string path, int rate, uint32_t maxSeconds, Render render);
+    LoopbackWriter(std::unique_ptr<PlacedFile> file, std::string path, int rate, uint32_t maxSeconds, Render render);
     void run();
     void append(const int16_t* pcm, size_t bytes);
     bool keepLatestHalf();   // the file starts again with the latest half of its sound
 
-    int m_fd;
+    std::unique_ptr<PlacedFile> m_file;   // null once it was lost in a failed swap
     std::string m_path;
     int m_rate;
     uint64_t m_limit;           // bytes of sound the file may hold

@@ -11,6 +11,8 @@
 #include "platform/real.h"
 
 #include "platform/openal/loopback_writer.h"
+#include "platform/openal/sound_settings.h"
+#include "platform/wake_signal.h"
 
 #include <AL/al.h>
 #include <AL/alc.h>
@@ -18,20 +20,16 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <mutex>
 #include <optional>
+#include <sstream>
 #include <utility>
 #include <vector>
-
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 namespace plat {
 namespace {
@@ -76,13 +74,9 @@ struct AlEvents {
 };
 
 // Called on OpenAL's event thread for every change of a source's state, the program's own
-// plays and rewinds among them; a stop raises the signal (a write to an eventfd wakes
-// whatever sleeps on it).
+// plays and rewinds among them; a stop raises the signal, which wakes whatever sleeps on it.
 void raiseEndSignal(ALenum, ALuint, ALuint state, ALsizei, const ALchar*, void* user) {
-    if (state != AL_STOPPED) return;
-    const uint64_t one = 1;
-    const ssize_t written = ::write(static_cast<int>(reinterpret_cast<intptr_t>(user)), &one, sizeof one);
-    (void)written;   // a full counter is still readable: the wake is not lost
+    if (state == AL_STOPPED) static_cast<WakeSignal*>(user)->raise();
 }
 
 // The device and its context; every buffer holds it so that it is closed last. It also
@@ -93,14 +87,12 @@ public:
     using Clock = std::chrono::steady_clock;
 
     AlContext(ALCdevice* device, ALCcontext* context, bool loopback)
-        : m_device(device), m_context(context), m_loopback(loopback),
-          m_endSignal(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
+        : m_device(device), m_context(context), m_loopback(loopback) {
         measureMixAhead();
         listenForEnds();
     }
     ~AlContext() {
-        close();   // joins OpenAL's event thread, the signal's only writer
-        if (m_endSignal >= 0) ::close(m_endSignal);
+        close();   // joins OpenAL's event thread, the signal's only raiser
     }
     AlContext(const AlContext&) = delete;
     AlContext& operator=(const AlContext&) = delete;
@@ -159,9 +151,9 @@ public:
     // gets the latest moment one of them can end instead, a guard against a lost signal.
     Clock::time_point takeWatchedEnd(bool wakesOnEndSignal);
 
-    // Readable once a source has stopped (the mixer ending a one-shot); -1 while the
+    // Raised once a source has stopped (the mixer ending a one-shot); null while the
     // signal is not armed.
-    int endSignal() const { return m_armed ? m_endSignal : -1; }
+    const WakeSignal* endSignal() const { return m_armed ? &m_endSignal : nullptr; }
     // After the wait: source events cost the program's own plays and stops a wake-up of
     // OpenAL's event thread each, so they are asked for only while the program sleeps.
     void disarmEndSignal();
@@ -188,12 +180,12 @@ private:
     void listenForEnds() {
         m_events = {};
         m_armed = false;
-        if (m_endSignal < 0) return;
+        if (!m_endSignal.usable()) return;
         makeCurrent();
         const AlEvents events = AlEvents::ofCurrentContext();
         if (!events.control) return;
         alGetError();
-        events.setCallback(raiseEndSignal, reinterpret_cast<void*>(static_cast<intptr_t>(m_endSignal)));
+        events.setCallback(raiseEndSignal, &m_endSignal);
         if (alGetError() == AL_NO_ERROR) m_events = events;
     }
     void armEndSignal() {
@@ -227,7 +219,7 @@ private:
     std::array<float, 3> m_listener{};
     Clock::duration m_mixAhead{};
     std::vector<const OpenALBuffer*> m_asked;
-    int m_endSignal;            // an eventfd, raised from OpenAL's event thread
+    WakeSignal m_endSignal;     // raised from OpenAL's event thread
     AlEvents m_events;          // the context's source events, when it has them
     bool m_armed = false;       // asked for now
     bool m_headphones = false;
@@ -614,9 +606,7 @@ void AlContext::disarmEndSignal() {
     makeCurrent();
     m_events.control(1, &m_events.sourceStateChanged, AL_FALSE);
     m_armed = false;
-    uint64_t count = 0;
-    const ssize_t got = ::read(m_endSignal, &count, sizeof count);
-    (void)got;   // nothing to read is already clear
+    m_endSignal.clear();
 }
 
 void AlContext::setKindGain(SoundKind kind, float gain) {
@@ -764,7 +754,7 @@ public:
     std::chrono::steady_clock::time_point takeWatchedEnd(bool wakesOnEndSignal) override {
         return m_context->takeWatchedEnd(wakesOnEndSignal);
     }
-    int endSignal() const override { return m_context->endSignal(); }
+    const WakeSignal* endSignal() const override { return m_context->endSignal(); }
     void disarmEndSignal() override { m_context->disarmEndSignal(); }
 
     bool setHeadphoneMode(bool on) override {
@@ -808,11 +798,11 @@ public:
         const bool back = reopen();
         if (m_writer) {
             std::fprintf(stderr, "%s: the sound device was lost; the sound is written to %s\n",
-                         program_invocation_short_name, m_writer->path().c_str());
+                         programName(), m_writer->path().c_str());
         } else if (back) {
-            std::fprintf(stderr, "%s: the sound device was lost and is open again\n", program_invocation_short_name);
+            std::fprintf(stderr, "%s: the sound device was lost and is open again\n", programName());
         } else if (!m_lostReported) {
-            std::fprintf(stderr, "%s: the sound device was lost\n", program_invocation_short_name);
+            std::fprintf(stderr, "%s: the sound device was lost\n", programName());
         }
         m_lostReported = !back;
         return back && !m_writer;
@@ -892,9 +882,12 @@ std::optional<Output> openOutput(const SoundOptions& options, bool loopback) {
     return output;
 }
 
-// Whether an OpenAL Soft configuration file sets the output buffering itself.
+}  // namespace
+
 bool setsBuffering(const std::string& path) {
-    std::ifstream file(path);
+    const std::optional<std::string> text = readWholeFile(path, 1 << 20);
+    if (!text) return false;
+    std::istringstream file(*text);
     std::string line;
     while (std::getline(file, line)) {
         const size_t start = line.find_first_not_of(" \t");
@@ -907,47 +900,6 @@ bool setsBuffering(const std::string& path) {
         }
     }
     return false;
-}
-
-// Where OpenAL Soft looks for the system's and the user's configuration, and for one
-// placed beside the program.
-std::vector<std::string> configurationFiles() {
-    const auto environment = [](const char* name) -> std::string {
-        const char* value = std::getenv(name);
-        return value ? value : "";
-    };
-    std::vector<std::string> files{"/etc/openal/alsoft.conf"};
-    std::string systemFolders = environment("XDG_CONFIG_DIRS");
-    if (systemFolders.empty()) systemFolders = "/etc/xdg";
-    for (size_t at = 0; at <= systemFolders.size();) {
-        const size_t end = std::min(systemFolders.find(':', at), systemFolders.size());
-        if (end > at) files.push_back(joinPath(systemFolders.substr(at, end - at), "alsoft.conf"));
-        at = end + 1;
-    }
-    const std::string home = environment("HOME");
-    if (!home.empty()) files.push_back(joinPath(home, ".alsoftrc"));
-    std::string userFolder = environment("XDG_CONFIG_HOME");
-    if (userFolder.empty() && !home.empty()) userFolder = joinPath(home, ".config");
-    if (!userFolder.empty()) files.push_back(joinPath(userFolder, "alsoft.conf"));
-    files.push_back(joinPath(executableFolder(), "alsoft.conf"));
-    return files;
-}
-
-}  // namespace
-
-void useShippedSoundSettings() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    if (const char* own = std::getenv("ALSOFT_CONF"); own && *own) return;
-    // Installed, the settings are with the recordings; otherwise beside the programs.
-    const ProgramFolders folders = programFolders();
-    const std::string shipped =
-        joinPath(folders.installed ? folders.shipped : executableFolder(), "clatterbox-alsoft.conf");
-    if (!std::ifstream(shipped)) return;
-    for (const std::string& file : configurationFiles())
-        if (setsBuffering(file)) return;
-    ::setenv("ALSOFT_CONF", shipped.c_str(), 1);
 }
 
 std::unique_ptr<OpenALSound> openOpenALSound(const SoundOptions& options) {

@@ -5,16 +5,15 @@
 #include "platform/keycodes.h"
 #include "platform/sdl/sdl_input.h"
 #include "platform/sdl/sdl_joystick.h"
-#include "platform/sdl/x11_wait.h"
+#include "platform/sdl/window_wait.h"
+#include "platform/wake_signal.h"
 
 #include <SDL.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <optional>
 #include <utility>
 
@@ -42,7 +41,7 @@ public:
         // the window for it on the first paint, under a new window id.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         m_events = SDL_InitSubSystem(SDL_INIT_EVENTS) == 0;
-        m_video = startVideo();
+        m_video = startSdlVideo();
         m_joysticks = std::make_unique<SdlJoystickSystem>();
         m_keyboard.setLayout([](uint16_t scancode) -> int32_t {
             return SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(scancode));
@@ -68,7 +67,7 @@ public:
                                         SDL_WINDOW_SHOWN);
             if (!m_window) return false;
             m_windowId = SDL_GetWindowID(m_window);
-            m_x11.attach(m_window);
+            m_wait.attach(m_window);
             // Keys are read as keys: no text composition may swallow them.
             SDL_StopTextInput();
             setFocus((SDL_GetWindowFlags(m_window) & SDL_WINDOW_INPUT_FOCUS) != 0);
@@ -82,7 +81,7 @@ public:
 
     void closeWindow() override {
         if (!m_window) return;
-        m_x11.detach();
+        m_wait.detach();
         SDL_DestroyWindow(m_window);
         m_window = nullptr;
         m_windowId = 0;
@@ -104,8 +103,8 @@ public:
         const Clock::time_point now = Clock::now();
         const bool plain = std::exchange(m_deliveredSinceWait, false) || SDL_NumJoysticks() > 0;
         Clock::time_point until = m_start + std::chrono::milliseconds(std::min(deadline, nowMs() + kLongestWaitMs));
-        if (m_sound) until = std::min({until, m_sound->takeWatchedEnd(m_x11.usable() && !plain), at(m_nextSoundCheck)});
-        if (m_x11.usable()) until = std::min(until, at(m_nextPumpMs));
+        if (m_sound) until = std::min({until, m_sound->takeWatchedEnd(m_wait.usable() && !plain), at(m_nextSoundCheck)});
+        if (m_wait.usable()) until = std::min(until, at(m_nextPumpMs));
         if (plain || until <= now) until = now + kLongestPlainWait;
         m_deliveredSinceWait = yield(until);
         if (m_sound) m_sound->disarmEndSignal();
@@ -116,18 +115,9 @@ public:
             .count();
     }
 
-    int64_t systemTickMs() override {
-        timespec uptime{};
-        clock_gettime(CLOCK_BOOTTIME, &uptime);
-        return int64_t{uptime.tv_sec} * 1000 + uptime.tv_nsec / 1000000;
-    }
+    int64_t systemTickMs() override { return machineUptimeMs(); }
 
-    DateTime currentDateTime() override {
-        const std::time_t now = std::time(nullptr);
-        std::tm local{};
-        localtime_r(&now, &local);
-        return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec};
-    }
+    DateTime currentDateTime() override { return localDateTime(); }
 
     SoundDevice* sound() override {
         if (!m_soundTried) {
@@ -135,7 +125,7 @@ public:
             m_sound = openOpenALSound(m_options.sound);
             if (m_sound && !m_sound->outputFile().empty())
                 std::fprintf(stderr, "%s: no sound device could be opened; the sound is written to %s\n",
-                             program_invocation_short_name, m_sound->outputFile().c_str());
+                             programName(), m_sound->outputFile().c_str());
         }
         return m_sound.get();
     }
@@ -176,7 +166,7 @@ public:
     }
 
     void notice(std::string_view text) override {
-        std::fprintf(stderr, "%s: %.*s\n", program_invocation_short_name, int(text.size()), text.data());
+        std::fprintf(stderr, "%s: %.*s\n", programName(), int(text.size()), text.data());
         std::fflush(stderr);
         speakMessage(text);
     }
@@ -234,7 +224,7 @@ private:
             SDL_Delay(1);   // still a yield: no loop may spin a core
             return false;
         }
-        if (m_x11.usable()) waitOnX11(until);
+        if (m_wait.usable()) waitOnWindow(until);
         else waitOnSdl(until);
         m_textEnded->clear();
         bool delivered = false;
@@ -254,39 +244,17 @@ private:
         return delivered;
     }
 
-    // With an X display SDL is held to it: otherwise it would probe Wayland first (and
-    // complain on the terminal), and fall back to an invisible "offscreen" display when
-    // the X server refuses the connection, which it does for a moment while it resets
-    // after its last client left. A window there would never get a key, so the
-    // connection is tried again for a while instead.
-    static bool startVideo() {
-        const char* requested = std::getenv("SDL_VIDEODRIVER");
-        if (requested && *requested) return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-        const char* display = std::getenv("DISPLAY");
-        const bool x11 = display && *display;
-        if (x11) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
-        for (int attempt = 0; attempt < (x11 ? 40 : 1); ++attempt) {
-            if (attempt > 0) SDL_Delay(50);
-            if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) continue;
-            const std::string driver = SDL_GetCurrentVideoDriver();
-            if (driver != "offscreen" && driver != "dummy") return true;
-            SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        }
-        return false;
-    }
-
-    // With the window on X the yield sleeps on the server connection itself and SDL reads
-    // the connection only when the server sent something: a key wakes the sleep at once,
-    // and an idle pass costs one system call instead of SDL's dozen. SDL still looks at
-    // everything now and then (kHousekeepingMs) for what it keeps apart from the
-    // connection (controllers coming and going, the screen saver), and at once after the
-    // program itself spoke to the server, whose answers may have brought events along
-    // that were read off the connection but not taken yet.
-    void waitOnX11(Clock::time_point until) {
-        bool pump = m_pumpSoon || nowMs() >= m_nextPumpMs || m_x11.hasQueuedEvents();
+    // With the game window up the yield sleeps on what its events arrive through (the X
+    // connection, the Windows message queue), and SDL reads it only when something came: a
+    // key wakes the sleep at once, and an idle pass costs one system call instead of SDL's
+    // dozen. SDL still looks at everything now and then (kHousekeepingMs) for what it keeps
+    // apart from the window (controllers coming and going, the screen saver), and at once
+    // after the program itself spoke to the display system, whose answers may have brought
+    // events along that were taken in but not handed to SDL yet.
+    void waitOnWindow(Clock::time_point until) {
+        bool pump = m_pumpSoon || nowMs() >= m_nextPumpMs || m_wait.hasQueuedEvents();
         if (!pump && !SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
-            const int soundEnded = m_sound ? m_sound->endSignal() : -1;
-            pump = m_x11.wait(until, soundEnded, m_voice ? m_textEnded->descriptor() : -1);
+            pump = m_wait.wait(until, m_sound ? m_sound->endSignal() : nullptr, m_voice ? m_textEnded.get() : nullptr);
         }
         if (pump) {
             SDL_PumpEvents();
@@ -298,7 +266,7 @@ private:
         }
     }
 
-    // Without an X connection to sleep on (no window yet, another display system): SDL's
+    // Without a window to sleep on (none yet, a display system it cannot sleep on): SDL's
     // own wait for the next event, in whole milliseconds and at least one. Without a
     // display SDL's wait would poll in whole ticks, so a plain sleep stands in.
     void waitOnSdl(Clock::time_point until) {
@@ -406,8 +374,8 @@ private:
     bool m_video = false;
     SDL_Window* m_window = nullptr;
     Uint32 m_windowId = 0;
-    X11Wait m_x11;
-    bool m_pumpSoon = true;   // the program spoke to the display: let SDL read it next yield
+    WindowWait m_wait;
+    bool m_pumpSoon = true;   // the program spoke to the display system: let SDL read it next yield
     int64_t m_nextPumpMs = 0;
     bool m_deliveredSinceWait = false;   // an event was delivered since the last waiting yield began
     WindowEvents* m_sink = nullptr;

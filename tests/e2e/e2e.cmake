@@ -47,3 +47,8 @@ gtest_discover_tests(test_earplayer
 # The player by ear as a program of its own, for long runs and the figures of bench/.
 add_executable(earplayer ${cb_e2e_dir}/player/main.cpp)
 target_link_libraries(earplayer PRIVATE cbe2e)
+
+# The Windows build's game under Wine, played by the same ear: a Linux program, which the
+# Windows build's tests run (tests/win/win.cmake) with its program folder and Wine.
+add_executable(test_wine_game ${cb_e2e_dir}/wine/game_test.cpp)
+target_link_libraries(test_wine_game PRIVATE cbe2e cbtestmain)

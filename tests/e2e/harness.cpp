@@ -26,6 +26,17 @@ std::string binFolder() {
     return bin && *bin ? bin : "";
 }
 
+// The command that runs a Windows program under Wine, split at its spaces.
+std::vector<std::string> wineCommand() {
+    const char* command = std::getenv("CB_WINE");
+    std::vector<std::string> words;
+    std::stringstream in(command ? command : "");
+    for (std::string word; in >> word;) words.push_back(word);
+    return words;
+}
+
+std::string programFile(bool underWine) { return binFolder() + (underWine ? "/clatterbox.exe" : "/clatterbox"); }
+
 std::string makeTempFolder() {
     std::string pattern = (fs::temp_directory_path() / "clatterbox-e2e-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
@@ -41,10 +52,11 @@ void writeText(const std::string& path, const std::string& text) {
 
 // ---------------------------------------------------------------- the game
 
-std::string Game::missing() {
+std::string Game::missing(bool underWine) {
     const std::string bin = binFolder();
     if (bin.empty()) return "CLATTERBOX_BIN is not set";
-    if (!fs::exists(fs::path(bin) / "clatterbox")) return bin + "/clatterbox is not built";
+    if (!fs::exists(programFile(underWine))) return programFile(underWine) + " is not built";
+    if (underWine && wineCommand().empty()) return "CB_WINE names no command that runs Wine";
     if (!onPath("xdotool")) return "xdotool is not installed";
     const char* display = std::getenv("DISPLAY");
     if (!onPath("Xvfb") && !(display && *display)) return "neither Xvfb nor a DISPLAY";
@@ -66,7 +78,7 @@ Game::Game(const Setup& setup)
     : m_root(makeTempFolder()),
       m_home(setup.installedRoot.empty() ? m_root + "/home" : m_root + "/home/.local/share/clatterbox"),
       m_capturePath(capturePlace(m_root, setup)),
-      m_program(setup.installedRoot.empty() ? binFolder() + "/clatterbox" : setup.installedRoot + "/usr/games/clatterbox"),
+      m_program(setup.installedRoot.empty() ? programFile(setup.underWine) : setup.installedRoot + "/usr/games/clatterbox"),
       m_setup(setup),
       m_capture(m_capturePath),
       m_ear(setup.installedRoot.empty() ? binFolder() : setup.installedRoot + "/usr/share/clatterbox") {
@@ -93,14 +105,14 @@ Game::Game(const Setup& setup)
     } else {
         writeText(m_root + "/alsoft.conf",
                   "[general]\ndrivers = wave\nchannels = stereo\nsample-type = int16\nfrequency = 44100\n" +
-                      setup.alsoftConf + "\n[wave]\nfile = " + m_capturePath + "\n");
+                      setup.alsoftConf + "\n[wave]\nfile = " + forProgram(m_capturePath) + "\n");
     }
     m_environment = {
-        {"CLATTERBOX_HOME", installed ? "" : m_home},   // empty: not passed on
+        {"CLATTERBOX_HOME", installed ? "" : forProgram(m_home)},   // empty: not passed on
         {"XDG_CONFIG_HOME", installed ? "" : m_root + "/config"},
         {"XDG_DATA_HOME", installed ? "" : m_root + "/data"},
         {"HOME", installed ? m_root + "/home" : m_root},
-        {"ALSOFT_CONF", m_root + "/alsoft.conf"},
+        {"ALSOFT_CONF", forProgram(m_root + "/alsoft.conf")},
         {"CLATTERBOX_OFFLINE", "1"},
         {"DISPLAY", m_x.display()},
         // No session bus on a bare X server: without this, D-Bus would start one for every
@@ -132,7 +144,9 @@ Game::~Game() {
 
 bool Game::start(double seconds) {
     m_startedAt = Clock::now();
-    m_game.emplace(std::vector<std::string>{m_program}, m_environment, m_root + "/output.txt");
+    std::vector<std::string> argv = m_setup.underWine ? wineCommand() : std::vector<std::string>{};
+    argv.push_back(m_program);
+    m_game.emplace(argv, m_environment, m_root + "/output.txt");
     if (!m_game->started()) {
         ADD_FAILURE() << "clatterbox could not be started";
         return false;
@@ -184,6 +198,13 @@ bool Game::hold(const std::string& key, bool down) {
 }
 
 bool Game::refresh() { return m_capture.update(); }
+
+std::string Game::forProgram(const std::string& path) const {
+    if (!m_setup.underWine) return path;
+    std::string windows = "Z:" + path;
+    std::replace(windows.begin(), windows.end(), '/', '\\');
+    return windows;
+}
 
 std::optional<Heard> Game::hear(const Template& sound, double seconds, double threshold) {
     const auto start = Clock::now();
@@ -262,6 +283,14 @@ bool RealGameTest::toMainMenu(Game& game) {
 bool RealGameTest::startEasyGame(Game& game) {
     return toMainMenu(game) && game.press("Return") && game.hear("difficultyArrows") && game.hear("dif1") &&
            game.press("Return") && game.hear("sayLevel") && game.hear("1");
+}
+
+bool RealGameTest::quitFromMainMenu(Game& game) {
+    if (!(game.press("End") && game.hear("quit") && game.press("Return") && game.hear("thanks"))) return false;
+    const auto status = game.exited(60);
+    if (!status) ADD_FAILURE() << "the program did not end";
+    else if (*status != 0) ADD_FAILURE() << "the program ended with " << *status << ":\n" << game.output();
+    return status == 0;
 }
 
 std::vector<std::string> lines(const std::string& text) {

@@ -35,6 +35,10 @@ struct Setup {
     // folders at their defaults under it. Its program folder is then the player's data
     // folder, which nothing is written into beforehand unless asked above.
     std::string installedRoot;
+    // The Windows build's game (clatterbox.exe in CLATTERBOX_BIN) under Wine, started
+    // through the command in CB_WINE (which names the Wine prefix); every path it is given
+    // is a Windows one, on the drive Z: that Wine makes of the root.
+    bool underWine = false;
 };
 
 class Game {
@@ -44,8 +48,9 @@ public:
     Game(const Game&) = delete;
     Game& operator=(const Game&) = delete;
 
-    // Why the game cannot be tested here (no program, no xdotool, no display); empty when it can.
-    static std::string missing();
+    // Why the game cannot be tested here (no program, no xdotool, no display, no Wine for
+    // the Windows build's); empty when it can.
+    static std::string missing(bool underWine = false);
 
     // Starts the program and waits for its window; false (with a failure) when it never opened.
     bool start(double seconds = 90);
@@ -102,6 +107,7 @@ public:
 
 private:
     bool refresh();
+    std::string forProgram(const std::string& path) const;   // the path as the program names it
 
     std::string m_root, m_home, m_capturePath, m_program;
     Setup m_setup;
@@ -123,6 +129,8 @@ protected:
     static bool toMainMenu(Game& game);
     // "startGame", then Easy, then the announcement of level 1.
     static bool startEasyGame(Game& game);
+    // From the main menu: Quit chosen, the thanks said, and the program ended by itself with 0.
+    static bool quitFromMainMenu(Game& game);
 };
 
 // The text of a file split into lines (CR LF or LF).

@@ -137,13 +137,7 @@ TEST_F(PlayedForReal, ARecordingInThePlayersSoundsFolderIsTheOnePlayed) {
 TEST_F(PlayedForReal, QuitSaysThanksAndEndsTheProgram) {
     Game game;
     ASSERT_TRUE(toMainMenu(game));
-    ASSERT_TRUE(game.press("End"));
-    ASSERT_TRUE(game.hear("quit"));
-    ASSERT_TRUE(game.press("Return"));
-    ASSERT_TRUE(game.hear("thanks"));
-    const auto status = game.exited(60);
-    ASSERT_TRUE(status) << "the program did not end";
-    EXPECT_EQ(*status, 0) << game.output();
+    EXPECT_TRUE(quitFromMainMenu(game));
 }
 
 TEST_F(PlayedForReal, TheSpeakerTestPlaysLeftThenRight) {

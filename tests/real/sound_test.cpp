@@ -1,6 +1,7 @@
 // The OpenAL sound device measured through its loopback output: sides, distance,
 // pan, volume, rate, one-shots and loops, stop and rewind, duplicates, formats.
 #include "platform/real.h"
+#include "platform/wake_signal.h"
 #include "support/loopback_fixture.h"
 #include "support/real_support.h"
 
@@ -231,20 +232,20 @@ TEST_F(LoopbackSound, OneShotEndsByItselfAndLoopKeepsGoing) {
     EXPECT_LT(rms(render(0.1), 0), 1e-4);
 }
 
-// The mixer's word that a one-shot ended reaches the wait through a descriptor, armed by
+// The mixer's word that a one-shot ended reaches the wait through a signal, armed by
 // the wait: raised when the mixer stops the one-shot, not while it plays, not for a loop
 // going round, and not while disarmed.
 TEST_F(LoopbackSound, TheMixerEndingAOneShotRaisesTheArmedEndSignal) {
-    EXPECT_EQ(m_sound->endSignal(), -1) << "armed before any wait";
+    EXPECT_EQ(m_sound->endSignal(), nullptr) << "armed before any wait";
     auto once = make({.seconds = 0.2}, plat::BufferKind::Plain);
     auto loop = make({.seconds = 0.1}, plat::BufferKind::Positional);
     loop->play(true);
     once->play(false);
     m_sound->takeWatchedEnd(true);
-    const int signal = m_sound->endSignal();
-    ASSERT_GE(signal, 0) << "OpenAL Soft sends no source events";
-    const auto raisedWithin = [signal](int ms) {
-        pollfd watched{signal, POLLIN, 0};
+    const plat::WakeSignal* signal = m_sound->endSignal();
+    ASSERT_NE(signal, nullptr) << "OpenAL Soft sends no source events";
+    const auto raisedWithin = [descriptor = int(signal->native())](int ms) {
+        pollfd watched{descriptor, POLLIN, 0};
         return ::poll(&watched, 1, ms) == 1;
     };
     render(0.15);
@@ -253,7 +254,7 @@ TEST_F(LoopbackSound, TheMixerEndingAOneShotRaisesTheArmedEndSignal) {
     EXPECT_FALSE(once->isPlaying());
     EXPECT_TRUE(raisedWithin(5000));   // OpenAL's event thread raises it
     m_sound->disarmEndSignal();
-    EXPECT_EQ(m_sound->endSignal(), -1);
+    EXPECT_EQ(m_sound->endSignal(), nullptr);
     EXPECT_FALSE(raisedWithin(0)) << "disarming empties it";
 
     once->setCurrentPosition(0);

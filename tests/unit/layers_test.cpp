@@ -105,7 +105,7 @@ TEST(Layers, TheRuleRefusesEveryIncludeThatGoesTheWrongWay) {
         {"server/scorestore.h", "scoreboard/scorecodec.h", true},
         {"joystick/tool/calibration.cpp", "audio/wavefile.h", true},
         {"joystick/tool/toolmachine.h", "platform/real.h", true},
-        {"platform/sdl/sdl_platform.cpp", "platform/sdl/x11_wait.h", true},
+        {"platform/sdl/sdl_platform.cpp", "platform/sdl/window_wait.h", true},
         {"game/bank.cpp", "recordings/table.h", true},
         // upwards
         {"audio/wavefile.cpp", "game/frmMain.h", false},

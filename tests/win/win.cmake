@@ -6,6 +6,16 @@ if(CLATTERBOX_LINUX_BUILD)
             $<TARGET_FILE:test_soak> ${CMAKE_SOURCE_DIR} 1 2 3)
   string(REPLACE ";" " " cb_wine_command "${CMAKE_CROSSCOMPILING_EMULATOR}")
   set_tests_properties(win.same_sound_log PROPERTIES ENVIRONMENT "CB_WINE=${cb_wine_command}" LABELS win)
+
+  # The real game under Wine on an X server of its own, typed into with xdotool and heard
+  # from its mix by the Linux build's ear (tests/e2e/wine).
+  if(TARGET clatterbox)
+    add_test(NAME win.real_game COMMAND ${CLATTERBOX_LINUX_BUILD}/bin/test_wine_game)
+    # Passed only when the game was played: skipped, it would say nothing.
+    set_tests_properties(win.real_game PROPERTIES
+      ENVIRONMENT "CB_WINE=${cb_wine_command};CLATTERBOX_BIN=${CMAKE_BINARY_DIR}/bin"
+      TIMEOUT 400 LABELS win PASS_REGULAR_EXPRESSION "\\[  PASSED  \\] 1 test\\.")
+  endif()
 endif()
 
 # The scoreboard's client through WinHTTP against the Linux build's score server, which the
