@@ -23,9 +23,12 @@
 //                    before the key is sent: 120 keys in the main menu (Down and Up, each
 //                    item spoken) and 120 in a level (H, the best score: "0" in a new
 //                    game), each as the median, 99th percentile and maximum in ms
-//                    (menu_p50_ms ... level_max_ms). The mix places a sound at the start of the
+//                    (menu_p50_ms ... level_max_ms), to the start of the answer's recording
+//                    (the ear's template may begin later in it); answers not heard are
+//                    counted (missed_keys). The mix places a sound at the start of the
 //                    period it is mixed in, up to one period (2.9 ms) before it was started;
 //                    a sound card then plays it after its buffering (bench_output_latency)
+#include "audio/wavefile.h"
 #include "e2e/harness.h"
 #include "real/xtest_keys.h"
 #include "platform/real.h"
@@ -38,6 +41,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -193,10 +197,29 @@ void BM_GameResources(benchmark::State& state) {
 }
 BENCHMARK(BM_GameResources)->Arg(100)->Arg(200)->Unit(benchmark::kSecond)->Iterations(1);
 
+// How far into its recording the ear's template of `name` begins: the ear hears from the
+// first sound over -40 dB of the peak at its own rate, which for a recording that opens
+// softly (the "s" of "startGame") is well past the recording's start.
+double templateLead(e2e::Game& game, const std::string& name) {
+    const char* bin = std::getenv("CLATTERBOX_BIN");
+    plat::WaveData wave;
+    if (!bin || !readWaveFile(bin, name + ".wav", true, wave)) return 0;
+    const auto samples = e2e::decodeSamples(wave.bytes.data(), std::min<size_t>(wave.length, wave.bytes.size()),
+                                            wave.format.formatTag, wave.format.bitsPerSample);
+    e2e::Stereo alone;
+    alone.mix = e2e::toListenRate(samples, wave.format.channels, -1, int(wave.format.samplesPerSec));
+    alone.left = alone.right = alone.mix;
+    const auto found = e2e::findAll(alone, game.ear().sound(name), 0, alone.seconds(), e2e::Game::kThreshold);
+    return found.empty() ? 0 : found.front().at;
+}
+
 // One key sent through XTest, timed from just before it was sent to the start of `answer`
-// in the mix; nothing when the answer was not heard.
+// (its recording's start, not the ear's template's) in the mix; nothing when the answer
+// was not heard.
 std::optional<double> keyToMixMs(e2e::Game& game, realtest::XTestKeys& keys, unsigned long keysym,
                                  const std::string& answer) {
+    static std::map<std::string, double> leads;
+    if (!leads.count(answer)) leads[answer] = templateLead(game, answer);
     game.listen(0.4);
     const auto before = Clock::now();
     // Held as long as a quick finger holds a key: play reads the keys' state once a pass.
@@ -206,7 +229,8 @@ std::optional<double> keyToMixMs(e2e::Game& game, realtest::XTestKeys& keys, uns
     const auto heard = game.hear(answer, 10);
     const auto mixStart = game.capture().streamStart();
     if (!heard || !mixStart) return std::nullopt;
-    const auto at = *mixStart + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(heard->at));
+    const auto at = *mixStart + std::chrono::duration_cast<Clock::duration>(
+                                    std::chrono::duration<double>(heard->at - leads[answer]));
     return std::chrono::duration<double, std::milli>(at - before).count();
 }
 
@@ -226,6 +250,7 @@ void BM_KeyToMix(benchmark::State& state) {
     if (const std::string why = missing(); !why.empty()) return state.SkipWithError(why.c_str());
     constexpr int kKeys = 120;
     std::vector<double> menu, level;
+    int missed = 0;   // answers the ear did not find (a key lost under load, or the ear)
     for (auto _ : state) {
         e2e::Game game(kQuiet);
         if (!game.start() || !game.hear("gameIntro", 90) || !game.hear("arrows") || !game.hear("startGame"))
@@ -238,8 +263,8 @@ void BM_KeyToMix(benchmark::State& state) {
         for (int key = 0; key < kKeys; ++key) {
             const bool down = key % 2 == 0;
             const auto ms = keyToMixMs(game, keys, down ? XK_Down : XK_Up, down ? "options" : "startGame");
-            if (!ms) return state.SkipWithError("a menu item was not heard");
-            menu.push_back(*ms);
+            if (ms) menu.push_back(*ms);
+            else ++missed;
         }
         // A level: H, the best score of the difficulty ("0" in a new game).
         if (!game.press("Return") || !game.hear("dif1") || !game.press("Return") || !game.hear("sayLevel") ||
@@ -247,12 +272,14 @@ void BM_KeyToMix(benchmark::State& state) {
             return state.SkipWithError("the game did not start");
         for (int key = 0; key < kKeys; ++key) {
             const auto ms = keyToMixMs(game, keys, XK_h, "0");
-            if (!ms) return state.SkipWithError("the best score was not heard");
-            level.push_back(*ms);
+            if (ms) level.push_back(*ms);
+            else ++missed;
         }
     }
+    if (menu.empty() || level.empty()) return state.SkipWithError("no answer was heard");
     reportMs(state, "menu", menu);
     reportMs(state, "level", level);
+    state.counters["missed_keys"] = missed;
 }
 BENCHMARK(BM_KeyToMix)->Unit(benchmark::kSecond)->Iterations(1);
 
