@@ -90,6 +90,13 @@ if(WIN32)
     set_tests_properties(win.real_tool PROPERTIES ENVIRONMENT "CB_WINE=${cb_wine_command}" LABELS "wintool;win"
                                                   TIMEOUT 120)
   endif()
+  # The tests with windows share the prefix's one desktop, whose foreground window takes the
+  # keys: one at a time, or one's keys would go to another's window.
+  foreach(cb_window_test win.real_game win.wintool win.real_tool)
+    if(TEST ${cb_window_test})
+      set_property(TEST ${cb_window_test} PROPERTY RESOURCE_LOCK wine_desktop)
+    endif()
+  endforeach()
   return()
 endif()
 
