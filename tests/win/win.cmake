@@ -32,5 +32,6 @@ endif()
 # The installer installs, the installed game starts, the uninstaller leaves the player's files.
 if(TARGET windows-packages)
   add_test(NAME win.installer COMMAND ${CMAKE_CURRENT_LIST_DIR}/installer.sh ${CB_WINDOWS_SETUP} ${CMAKE_BINARY_DIR}/wine)
-  set_tests_properties(win.installer PROPERTIES LABELS win TIMEOUT 600)
+  # It copies the build's Wine prefix, which the other tests write in meanwhile: it runs alone.
+  set_tests_properties(win.installer PROPERTIES LABELS win TIMEOUT 600 RUN_SERIAL TRUE)
 endif()
